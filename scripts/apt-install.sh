@@ -25,8 +25,8 @@ pause=${LINTROW_APT_RETRY_PAUSE:-10}
 os_release=${LINTROW_OS_RELEASE:-/etc/os-release}
 
 apt_get=${LINTROW_APT_GET:-apt-get}
-sudo_command=${LINTROW_SUDO:-sudo}
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else "$sudo_command" "$@"; fi; }
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 apt() { as_root env DEBIAN_FRONTEND=noninteractive "$apt_get" "$@"; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -14,7 +14,8 @@ export LINTROW_WINE_ARCH=${1:-win32}
 # shellcheck source=wine-env.sh
 . "$(dirname "$0")/wine-env.sh"
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 # Registers qemu user-mode emulation with binfmt_misc for one ELF machine,
 # so that its programs start as if they were native.
@@ -95,6 +96,11 @@ if [ "$LINTROW_WINE_ARCH" = winarm64 ]; then
     ln -s /usr/lib/aarch64-linux-gnu "$wine_dir/lib/aarch64-linux-gnu"
     ln -s /usr/share/wine "$wine_dir/share/wine"
   fi
+  # The loader, its server and its Unix-side ntdll, as qemu will load them:
+  # with the host's arm64 loader and Debian's arm64 libraries.
+  for program in "$wine_program" "$wineserver_program" /usr/lib/aarch64-linux-gnu/wine/aarch64-unix/ntdll.so; do
+    require_loadable "$program" / /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu
+  done
   register_qemu qemu-aarch64 ':qemu-aarch64:M::\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-aarch64-static:F'
   make_prefix arm64 600 system32  # about 20 seconds
   echo "setup: Windows on ARM64 tools ready (prefix $WINEPREFIX)"
@@ -109,6 +115,14 @@ if [ ${#need_packages[@]} -gt 0 ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
   "$(dirname "$0")/apt-install.sh" "${need_packages[@]}"
 fi
+
+# 32-bit Wine as qemu will load it, and 64-bit Wine natively.
+for program in /usr/lib/wine/wine /usr/lib/i386-linux-gnu/wine/i386-unix/ntdll.so; do
+  require_loadable "$program" / /usr/lib/i386-linux-gnu /lib/i386-linux-gnu
+done
+for program in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/x86_64-unix/ntdll.so; do
+  require_loadable "$program" / /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu
+done
 
 # This kernel cannot run 32-bit Linux programs, so 32-bit Wine runs under
 # qemu. The entry must exist before the prefix is made, or 64-bit Wine makes

@@ -17,6 +17,14 @@ started=$(date +%s)
 step() { printf '\n=== %s (at %d s)\n' "$*" $(( $(date +%s) - started )); }
 # Configures, builds and tests one preset.
 preset() { cmake --preset "$1" && cmake --build --preset "$1" && ctest --preset "$1"; }
+# shellcheck source=lib.sh
+. scripts/lib.sh
+# A cross preset, its programs first checked to find every library under
+# qemu where the test runs give it: the cross C and C++ runtimes.
+cross_preset() {
+  cmake --preset "$1" && cmake --build --preset "$1" &&
+    require_loadable_under "build/$1" "/usr/$2" "/usr/$2/lib" && ctest --preset "$1"
+}
 
 step "tools"
 scripts/install-native-tools.sh
@@ -59,13 +67,13 @@ step "Linux on ARM64 and on big-endian s390x, under qemu: tools"
 scripts/setup-cross-tools.sh aarch64-linux-gnu s390x-linux-gnu
 
 step "ARM64 Linux under qemu: the library suites on the NEON and the portable path"
-preset aarch64
+cross_preset aarch64 aarch64-linux-gnu
 
 step "ARM64 Linux packages: arm64 .debs installed beside the amd64 ones, an arm64 consumer under qemu, the aarch64 wheel"
 tests/check_packages_arm64.sh
 
 step "s390x Linux (big-endian) under qemu: the library suites on the portable path"
-preset s390x
+cross_preset s390x s390x-linux-gnu
 
 step "Windows DLLs: tools and the Wine prefix, then the 32-bit and the 64-bit build"
 # Each Windows suite checks that the other bitness's DLL is refused, so both

@@ -21,9 +21,16 @@ start_package_check check_packages_arm64.sh
 sample=examples/sample/orders.csv
 expected=tests/expected/revenue_by_customer.txt
 
-# arm64 beside amd64, with the C library the arm64 packages depend on.
+# shellcheck source=../scripts/lib.sh
+. scripts/lib.sh
+# arm64 beside amd64, with the C library the arm64 packages depend on and
+# the C++ runtime the consumer loads.
 dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-dpkg -s libc6:arm64 >/dev/null 2>&1 || scripts/apt-install.sh libc6:arm64
+arm64_runtime=()
+for package in libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64; do
+  dpkg -s "$package" >/dev/null 2>&1 || arm64_runtime+=("$package")
+done
+[ ${#arm64_runtime[@]} = 0 ] || scripts/apt-install.sh "${arm64_runtime[@]}"
 scripts/setup-package-tools.sh
 for preset in debian debian-arm64; do
   cmake --preset "$preset" >/dev/null
@@ -57,6 +64,7 @@ library_dir=$(realpath -m "$(tr ' ' '\n' <<<"$flags" | sed -n 's/^-L//p')")
 aarch64-linux-gnu-g++ -std=c++17 -o "$work/consumer-arm64" examples/cpp_host/revenue_by_customer.cpp $flags
 readelf -h "$work/consumer-arm64" | grep -q 'Machine: *AArch64' || { echo "FAIL: the consumer is not an ARM64 program"; exit 1; }
 # Debian's arm64 C library and loader, as on an ARM64 machine.
+require_loadable "$work/consumer-arm64" / /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu
 qemu-aarch64-static -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu:/lib/aarch64-linux-gnu "$work/consumer-arm64" "$sample" |
   diff -u "$expected" -
 # shellcheck disable=SC2046
