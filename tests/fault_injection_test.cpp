@@ -15,7 +15,9 @@
 namespace lintrow::test {
 namespace {
 
-std::string current_line() { return std::string(line_text(Reader), static_cast<std::size_t>(Reader.LineLength)); }
+std::string current_line() {
+    return std::string(line_text(fake_reader()), static_cast<std::size_t>(fake_reader().LineLength));
+}
 
 // Lines of `width` characters numbered from 0, `count` of them.
 std::string numbered_lines(int count, std::size_t width) {
@@ -74,7 +76,7 @@ TEST(Close, ClosedHandleIsNotHandedToThePlatformAgain) {
     const int reads = platform.file().read_calls;
     EXPECT_EQ(drain(), (std::vector<std::string>{"l2", "l3"}));
     EXPECT_EQ(platform.file().read_calls, reads) << "buffered lines need no read";
-    EXPECT_EQ(Reader.BufferFill, -1) << "a fill after close reports a failed read";
+    EXPECT_EQ(fake_reader().BufferFill, -1) << "a fill after close reports a failed read";
     EXPECT_EQ(CloseFile(), HFILE_ERROR);
     EXPECT_EQ(platform.file().close_calls, 1);
 }
@@ -106,7 +108,7 @@ TEST(FailedRead, AtTheFirstFillYieldsAnEmptyLineThenRetries) {
     platform.file().failing_reads = {1, 2};
     ASSERT_EQ(PrepareFile("x"), 7);
     EXPECT_EQ(NextLine(), 0);
-    EXPECT_EQ(Reader.BufferFill, -1);
+    EXPECT_EQ(fake_reader().BufferFill, -1);
     EXPECT_EQ(NextLine(), 0);
     EXPECT_EQ(drain(), (std::vector<std::string>{"abc", "def"}));
     EXPECT_EQ(Pos(), 8);
@@ -179,7 +181,7 @@ TEST(FaultyPlatform, ReadClaimingMoreThanAskedNeverOverrunsTheBuffer) {
     platform.file().claims_more = true;
     ASSERT_EQ(PrepareFile("x"), 7);
     for (int i = 0; i < 32; ++i) ASSERT_EQ(NextLine(), 1024);
-    EXPECT_EQ(Reader.BufferFill, READ_BUFFER_SIZE);
+    EXPECT_EQ(fake_reader().BufferFill, READ_BUFFER_SIZE);
     EXPECT_EQ(Pos(), READ_BUFFER_SIZE);
 }
 
@@ -204,10 +206,10 @@ TEST(Position, WrapsAsA32BitCounterInsteadOfOverflowing) {
     FakePlatform platform;
     platform.file().content = "abcd\nef\n";
     ASSERT_EQ(PrepareFile("x"), 7);
-    Reader.BytesConsumed = INT_MAX - 1;
+    fake_reader().BytesConsumed = INT_MAX - 1;
     EXPECT_EQ(NextLine(), 4);
     EXPECT_EQ(Pos(), INT_MIN + 3);
-    Reader.BytesConsumed = UINT32_MAX;
+    fake_reader().BytesConsumed = UINT32_MAX;
     EXPECT_EQ(NextLine(), 2);
     EXPECT_EQ(Pos(), 2);
 }

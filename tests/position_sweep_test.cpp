@@ -136,7 +136,7 @@ public:
             if (library_result == 0 && Pos() == before) return true;  // the end, on both
             if (!near) continue;
             for (int index = 0; index <= Fields() + 1; ++index) {
-                if (!same("GetField", GetField(index, library_.reset(), MAX_LINE_LENGTH),
+                if (!same("GetField", GetField(index, library_.reset(), int{MAX_LINE_LENGTH}),
                           model_.GetField(index, model_buffer_.reset(), MAX_LINE_LENGTH))) {
                     return false;
                 }
@@ -160,7 +160,7 @@ private:
 
     // Compares a call's result, then Fields(), Pos() and the whole buffer.
     bool same(const char* call, int library_result, int model_result) {
-        const std::string different = model::difference(library_result, model_result, model_, library_, model_buffer_);
+        const std::string different = model::difference(library_result, {Fields(), Pos()}, model_result, model_, library_, model_buffer_);
         if (different.empty()) return true;
         ADD_FAILURE() << scan_path_name(scan_path()) << ", " << file_.name << ": " << call << " after Pos() "
                       << model_.Pos() << ": " << different;

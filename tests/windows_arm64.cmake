@@ -7,7 +7,7 @@
 
 # The portable twin, only for the tests.
 add_library(Lintrow_portable SHARED
-  ${PROJECT_SOURCE_DIR}/src/module/dll_entry.cpp ${lintrow_def}
+  ${PROJECT_SOURCE_DIR}/src/module/dll_entry.cpp ${lintrow_exports_source} ${lintrow_def}
   ${PROJECT_SOURCE_DIR}/src/reader/file_control.cpp ${PROJECT_SOURCE_DIR}/src/reader/scanner.cpp
   ${PROJECT_SOURCE_DIR}/src/reader/copy_out.cpp ${PROJECT_SOURCE_DIR}/src/reader/scan_select_portable.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/win32.cpp)

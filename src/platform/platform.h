@@ -11,10 +11,17 @@ namespace lintrow::platform {
 using Handle = std::int32_t;
 inline constexpr Handle kFailed = -1;
 
-// Storage the system's open call may fill with information about the file
-// (on Windows an OFSTRUCT, 136 bytes). Nothing else reads it.
-struct alignas(4) OpenInfo {
-    unsigned char bytes[136];
+// Storage of each reader that the system's open call may use: on Windows an
+// OFSTRUCT (136 bytes) and the wide-character buffers in which a long path
+// is made absolute (2 x 4,100 characters), so that readers opening files at
+// once share nothing and the library allocates nothing. Nothing else reads it.
+#if defined(_WIN32)
+inline constexpr int kOpenInfoSize = 136 + 2 * 2 * 4104;
+#else
+inline constexpr int kOpenInfoSize = 8;
+#endif
+struct alignas(8) OpenInfo {
+    unsigned char bytes[kOpenInfoSize];
 };
 
 // What a handle reads from. A regular file hands each read all it asks for

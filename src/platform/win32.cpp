@@ -7,25 +7,31 @@
 namespace lintrow::platform {
 namespace {
 
-static_assert(sizeof(OFSTRUCT) <= sizeof(OpenInfo), "OpenInfo must hold an OFSTRUCT");
-
 // OpenFile keeps the full path in OFSTRUCT::szPathName and refuses a path
 // whose full form does not fit there (OFS_MAXPATHNAME bytes with the NUL).
 constexpr DWORD kOpenFileLongest = OFS_MAXPATHNAME - 1;
 
 // The longest full path opened with the \\?\ prefix, in characters. Past
 // MAX_PATH the ANSI calls fail, so the path goes through the wide ones in
-// these buffers: the library allocates nothing.
+// the reader's own OpenInfo.
 constexpr DWORD kLongPathChars = 4096;
 constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
 constexpr wchar_t kUncPrefix[] = L"\\\\?\\UNC\\";
-WCHAR wide_path[kLongPathChars];
-WCHAR long_path[kLongPathChars + 8];
+
+struct WindowsOpenInfo {
+    OFSTRUCT open_file;
+    WCHAR wide_path[kLongPathChars + 8];
+    WCHAR long_path[kLongPathChars + 8];
+};
+static_assert(sizeof(WindowsOpenInfo) <= sizeof(OpenInfo), "OpenInfo must hold the open call's storage");
+static_assert(alignof(WindowsOpenInfo) <= alignof(OpenInfo));
 
 // Opens a path of MAX_PATH characters or more (its full form): converted
 // from the host's ANSI code page, made absolute and given the \\?\ prefix
 // (\\?\UNC\ for \\server\share). A path longer than the buffers fails.
-HANDLE create_file_long(const char* ansi_path) {
+HANDLE create_file_long(const char* ansi_path, WindowsOpenInfo& info) {
+    WCHAR* const wide_path = info.wide_path;
+    WCHAR* const long_path = info.long_path;
     if (MultiByteToWideChar(CP_ACP, 0, ansi_path, -1, wide_path, kLongPathChars) == 0) return INVALID_HANDLE_VALUE;
     const DWORD prefix = sizeof kLongPathPrefix / sizeof(wchar_t) - 1;
     const DWORD unc = sizeof kUncPrefix / sizeof(wchar_t) - 1;
@@ -53,7 +59,7 @@ HANDLE create_file_long(const char* ansi_path) {
 // The path OpenFile refused for its length, opened by CreateFile; a path
 // that fits OpenFile is left refused (missing, a directory, shared away).
 // CreateFile opens no directory without FILE_FLAG_BACKUP_SEMANTICS.
-HFILE open_too_long_for_open_file(const char* path) {
+HFILE open_too_long_for_open_file(const char* path, WindowsOpenInfo& info) {
     // The full path's length in the ANSI code page, with its NUL, as OpenFile
     // counts it; 0 when even the ANSI call finds it too long.
     const DWORD needed = GetFullPathNameA(path, 0, nullptr, nullptr);
@@ -62,7 +68,7 @@ HFILE open_too_long_for_open_file(const char* path) {
         needed != 0 && needed - 1 < MAX_PATH
             ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr)
-            : create_file_long(path);
+            : create_file_long(path, info);
     if (file == INVALID_HANDLE_VALUE) return HFILE_ERROR;
     // An HFILE is the kernel handle's value, as OpenFile returns it.
     return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
@@ -71,8 +77,9 @@ HFILE open_too_long_for_open_file(const char* path) {
 Handle open_for_reading(const char* path, OpenInfo& info, SourceKind& kind) {
     // OpenFile searches the usual directories for a bare name and refuses
     // directories, as the reader requires.
-    HFILE handle = OpenFile(path, reinterpret_cast<OFSTRUCT*>(info.bytes), OF_READ);
-    if (handle == HFILE_ERROR) handle = open_too_long_for_open_file(path);
+    auto& windows_info = *reinterpret_cast<WindowsOpenInfo*>(info.bytes);
+    HFILE handle = OpenFile(path, &windows_info.open_file, OF_READ);
+    if (handle == HFILE_ERROR) handle = open_too_long_for_open_file(path, windows_info);
     // A named pipe or a device opens too; only a disk file is read as a file.
     // An HFILE is the kernel handle's value, as _lread itself takes it.
     if (handle != HFILE_ERROR) {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "scanner.h"
+#include "reader.h"
 
 namespace lintrow {
 namespace {
@@ -187,62 +187,59 @@ std::int32_t copy_words(char* buffer, const char* source, std::int32_t n) {
 // returned even when a NUL inside the source hides the rest of it. The
 // source lies in LineText or ReadBuffer, both with room past their ends for
 // the 16-byte read of a short copy.
-[[gnu::always_inline]] inline std::int32_t copy_out(StringSlot slot, std::int32_t maxlen, std::int32_t offset,
-                                                    std::int32_t length) {
+[[gnu::always_inline]] inline std::int32_t copy_out(const ReaderState& reader, StringSlot slot, std::int32_t maxlen,
+                                                    std::int32_t offset, std::int32_t length) {
     char* const buffer = buffer_of(slot, maxlen);
     if (buffer == nullptr) return 0;
     const std::int32_t n = length < maxlen ? length : maxlen;
-    const char* const source = line_text(Reader) + offset;
-    if (Reader.LineInPlace) return copy_clean(buffer, source, n);
+    const char* const source = line_text(reader) + offset;
+    if (reader.LineInPlace) return copy_clean(buffer, source, n);
     return copy_checked(buffer, source, n);
 }
 
-[[gnu::always_inline]] inline std::int32_t get_field(std::int32_t index, StringSlot slot, std::int32_t maxlen) {
+[[gnu::always_inline]] inline std::int32_t get_indexed_field(const ReaderState& reader, std::int32_t index,
+                                                             StringSlot slot, std::int32_t maxlen) {
     // One unsigned test for index < 1 and index > FieldCount.
     const std::uint32_t field = static_cast<std::uint32_t>(index) - 1;
-    if (field >= static_cast<std::uint32_t>(Reader.FieldCount)) return 0;
-    const std::int32_t start = Reader.FieldStart[field];
-    return copy_out(slot, maxlen, start, Reader.FieldStart[field + 1] - 1 - start);
+    if (field >= static_cast<std::uint32_t>(reader.FieldCount)) return 0;
+    const std::int32_t start = reader.FieldStart[field];
+    return copy_out(reader, slot, maxlen, start, reader.FieldStart[field + 1] - 1 - start);
 }
 
-[[gnu::noinline]] std::int32_t index_then_get_field(std::int32_t index, StringSlot slot, std::int32_t maxlen) {
-    active_field_indexer(Reader);
-    return get_field(index, slot, maxlen);
+[[gnu::noinline]] std::int32_t index_then_get_field(ReaderState& reader, std::int32_t index, StringSlot slot,
+                                                    std::int32_t maxlen) {
+    active_field_indexer(reader);
+    return get_indexed_field(reader, index, slot, maxlen);
 }
 
 }  // namespace
-}  // namespace lintrow
 
-using lintrow::Reader;
-
-extern "C" {
-
-LINTROW_API int LINTROW_CALL GetLine(StringSlot slot, int maxlen) {
-    // The scanner itself, not the exported NextLine and its PLT hop.
-    const std::int32_t length = lintrow::active_line_scanner();
+std::int32_t get_line(ReaderState& reader, StringSlot slot, std::int32_t maxlen) {
+    const std::int32_t length = active_line_scanner(reader);
     if (length == 0) return 0;
-    return lintrow::copy_out(slot, maxlen, 0, length);
+    return copy_out(reader, slot, maxlen, 0, length);
 }
 
-LINTROW_API int LINTROW_CALL CurrentRecord(StringSlot slot, int maxlen) {
-    return lintrow::copy_out(slot, maxlen, 0, Reader.LineLength);
+std::int32_t current_record(ReaderState& reader, StringSlot slot, std::int32_t maxlen) {
+    return copy_out(reader, slot, maxlen, 0, reader.LineLength);
 }
 
-LINTROW_API int LINTROW_CALL GetField(int index, StringSlot slot, int maxlen) {
+std::int32_t get_field(ReaderState& reader, std::int32_t index, StringSlot slot, std::int32_t maxlen) {
     // The first GetField of a line left in place indexes its fields, out of
     // line, so that every other call saves no registers.
-    if (Reader.FieldsPending) [[unlikely]] return lintrow::index_then_get_field(index, slot, maxlen);
-    return lintrow::get_field(index, slot, maxlen);
+    if (reader.FieldsPending) [[unlikely]] return index_then_get_field(reader, index, slot, maxlen);
+    return get_indexed_field(reader, index, slot, maxlen);
 }
 
-LINTROW_API int LINTROW_CALL SkipToLine(const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
+std::int32_t skip_to_line(ReaderState& reader, const char* prefix1, const char* prefix2, StringSlot slot,
+                          std::int32_t maxlen) {
     if (prefix1 == nullptr) prefix1 = "";
     if (prefix2 == nullptr) prefix2 = "";
     const std::size_t length1 = std::strlen(prefix1);
     const std::size_t length2 = std::strlen(prefix2);
     for (;;) {
-        const std::int32_t n = GetLine(slot, maxlen);
-        char* const buffer = lintrow::buffer_of(slot, maxlen);
+        const std::int32_t n = get_line(reader, slot, maxlen);
+        char* const buffer = buffer_of(slot, maxlen);
         if (n == 0) {
             // An empty line or the end of the file ends the search.
             if (buffer != nullptr) buffer[0] = '\0';
@@ -255,4 +252,4 @@ LINTROW_API int LINTROW_CALL SkipToLine(const char* prefix1, const char* prefix2
     }
 }
 
-}  // extern "C"
+}  // namespace lintrow

@@ -1,5 +1,6 @@
-// The one reader of the process: its file, read buffer, counters, delimiter,
-// current line and field tables, all in static storage of fixed size.
+// A reader: its file, read buffer, counters, delimiter, current line and
+// field tables, in one record of fixed size that its owner places (the
+// module in static storage, the Python binding in each Reader object).
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,6 @@ struct ReaderState {
     std::int32_t FieldStart[MAX_FIELDS + 1];
 };
 
-extern constinit ReaderState Reader;
-
 // The characters of the current line (LineLength of them; no NUL after a
 // line left in place).
 inline const char* line_text(const ReaderState& reader) {
@@ -94,6 +93,6 @@ inline std::int32_t field_count(ReaderState& reader) {
 // Returns the byte count, 0 at the end, or -1 on failure. From a regular file
 // the count is short only at its end or before a failed read; from a live
 // source it is what has arrived.
-std::int32_t fill_read_buffer();
+std::int32_t fill_read_buffer(ReaderState& reader);
 
 }  // namespace lintrow

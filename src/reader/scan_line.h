@@ -82,7 +82,7 @@ template <KernelResult (*Kernel)(ReaderState&, std::int32_t, std::int32_t, LineC
                 more = false;
             }
             reader.BufferPos = 0;
-            limit = reader.BufferFill = fill_read_buffer();
+            limit = reader.BufferFill = fill_read_buffer(reader);
             if (limit == platform::kFailed) break;
             pos = 0;
             if (limit > 0) {
@@ -147,8 +147,7 @@ inline void index_fields_in_place(ReaderState& reader) {
 }
 
 template <KernelResult (*Kernel)(ReaderState&, std::int32_t, std::int32_t, LineCursor&), Classifier Classify>
-inline std::int32_t scan_next_line() {
-    ReaderState& reader = Reader;
+inline std::int32_t scan_next_line(ReaderState& reader) {
     const std::int32_t in_place = take_line_in_place<Classify>(reader);
     if (in_place >= 0) return in_place;
     return copy_next_line<Kernel, Classify>(reader);

@@ -53,7 +53,7 @@ void classify(ReaderState& reader, std::int32_t first_word, std::int32_t end_wor
 }
 }  // namespace
 
-std::int32_t next_line_neon() { return scan_next_line<kernel, classify>(); }
+std::int32_t next_line_neon(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
 std::int32_t count_fields_neon(ReaderState& reader) { return count_fields_in_place(reader); }
 void index_fields_neon(ReaderState& reader) { index_fields_in_place(reader); }
 

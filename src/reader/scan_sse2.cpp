@@ -49,6 +49,6 @@ void classify(ReaderState& reader, std::int32_t first_word, std::int32_t end_wor
 }
 }  // namespace
 
-std::int32_t next_line_sse2() { return scan_next_line<kernel, classify>(); }
+std::int32_t next_line_sse2(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
 
 }  // namespace lintrow

@@ -74,14 +74,14 @@ void classify_scalar(ReaderState& reader, std::int32_t first_word, std::int32_t 
 }
 }  // namespace
 
-std::int32_t next_line_scalar() { return scan_next_line<scan_scalar, classify_scalar>(); }
+std::int32_t next_line_scalar(ReaderState& reader) { return scan_next_line<scan_scalar, classify_scalar>(reader); }
 std::int32_t count_fields_scalar(ReaderState& reader) { return count_fields_in_place(reader); }
 void index_fields_scalar(ReaderState& reader) { index_fields_in_place(reader); }
 
 namespace {
-std::int32_t choose_then_scan() {
+std::int32_t choose_then_scan(ReaderState& reader) {
     use_scan_path(ScanPath::Best);
-    return active_line_scanner();
+    return active_line_scanner(reader);
 }
 }  // namespace
 
@@ -96,5 +96,3 @@ ScanPath scan_path() {
 }
 
 }  // namespace lintrow
-
-extern "C" LINTROW_API int LINTROW_CALL NextLine(void) { return lintrow::active_line_scanner(); }

@@ -32,11 +32,11 @@ KernelResult scan_scalar(ReaderState& reader, std::int32_t pos, std::int32_t lim
 
 // NextLine with each kernel, and the count and index of the fields of a line
 // it left in place, each compiled for the same instruction set.
-using LineScanner = std::int32_t (*)();
-std::int32_t next_line_scalar();
-std::int32_t next_line_sse2();  // x86 only
-std::int32_t next_line_avx2();  // x86 only
-std::int32_t next_line_neon();  // ARM64 only
+using LineScanner = std::int32_t (*)(ReaderState& reader);
+std::int32_t next_line_scalar(ReaderState& reader);
+std::int32_t next_line_sse2(ReaderState& reader);  // x86 only
+std::int32_t next_line_avx2(ReaderState& reader);  // x86 only
+std::int32_t next_line_neon(ReaderState& reader);  // ARM64 only
 // The SSE2 path counts and indexes with the portable functions: both are
 // baseline code, only AVX2 CPUs bring POPCNT and BMI1.
 std::int32_t count_fields_scalar(ReaderState& reader);

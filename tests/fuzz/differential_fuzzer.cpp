@@ -13,14 +13,16 @@
 #include "Lintrow.h"
 #include "model/reference_reader.h"
 #include "model/twin_check.h"
-#include "reader/reader_state.h"
-#include "reader/scanner.h"
+#include "module/exports.h"
+#include "reader/reader.h"
+#include "support/api.h"
 
 namespace {
 
 using lintrow::model::GuardedBuffer;
 using lintrow::model::ReferenceReader;
 using lintrow::model::ScriptedFiles;
+using lintrow::test::Api;
 
 class Decoder {
 public:
@@ -111,6 +113,8 @@ char** pick_slot(std::uint8_t choice, GuardedBuffer& buffer, char*& null_pointer
     }
 }
 
+// The files of the reader whose call runs: the platform table is one for
+// the process, so its calls go to the files of whichever reader is called.
 ScriptedFiles* library_files = nullptr;
 
 lintrow::platform::Handle library_open(const char* path, lintrow::platform::OpenInfo&,
@@ -123,6 +127,39 @@ std::int32_t library_read(lintrow::platform::Handle handle, unsigned char* into,
 }
 std::int32_t library_close(lintrow::platform::Handle handle) { return library_files->close(handle); }
 constexpr lintrow::platform::Calls kScriptedCalls = {library_open, library_read, library_close};
+
+// The module's ten exports, and the same ten over a reader state of the
+// fuzzer's own: two readers of one process.
+const Api kModule = {CloseFile, CurrentRecord, Fields, GetField, GetLine, NextLine, Pos, PrepareFile, SetDelim, SkipToLine};
+lintrow::ReaderState own_state{};
+const Api kOwnReader = {
+    [] { return lintrow::close_file(own_state); },
+    [](StringSlot slot, int maxlen) { return lintrow::current_record(own_state, slot, maxlen); },
+    [] { return lintrow::fields(own_state); },
+    [](int index, StringSlot slot, int maxlen) { return lintrow::get_field(own_state, index, slot, maxlen); },
+    [](StringSlot slot, int maxlen) { return lintrow::get_line(own_state, slot, maxlen); },
+    [] { return lintrow::next_line(own_state); },
+    [] { return lintrow::position(own_state); },
+    [](const char* path) { return lintrow::prepare_file(own_state, path); },
+    [](const char* delimiter) { lintrow::set_delim(own_state, delimiter); },
+    [](const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
+        return lintrow::skip_to_line(own_state, prefix1, prefix2, slot, maxlen);
+    },
+};
+
+// One reader of the library beside its own model, each with its own copy
+// of the files.
+struct Twin {
+    const Api& library;
+    ScriptedFiles library_files;
+    ScriptedFiles model_files;
+    ReferenceReader model{model_files};
+    Twin(const Api& api, const ScriptedFiles& files, std::int32_t first_handle)
+        : library(api), library_files(files), model_files(files) {
+        library_files.number_handles_from(first_handle);
+        model_files.number_handles_from(first_handle);
+    }
+};
 
 [[noreturn]] void diverged(int step, const std::string& what) {
     std::fprintf(stderr, "divergence at call %d: %s\n", step, what.c_str());
@@ -147,16 +184,16 @@ ScriptedFiles decode_files(Decoder& in) {
     return files;
 }
 
-void run(const ScriptedFiles& files, Decoder in) {
-    // The library reaches its files through a global, so they are static too.
-    static ScriptedFiles files_for_library;
-    files_for_library = files;
-    ScriptedFiles files_for_model = files;
-
-    library_files = &files_for_library;
-    lintrow::Reader = lintrow::ReaderState{};
+// Runs the calls on the module's reader, or with `two_readers` on it and
+// on a reader of the fuzzer's own, each call going to the one the high bit
+// of its first byte picks: each must give exactly what the model gives for
+// its calls alone.
+void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
+    own_state = lintrow::ReaderState{};
+    Twin module(kModule, files, 3);
+    Twin own(kOwnReader, files, 1003);
+    lintrow::module_reader() = lintrow::ReaderState{};
     lintrow::platform::active_calls = &kScriptedCalls;
-    ReferenceReader model(files_for_model);
 
     GuardedBuffer library_buffer;
     GuardedBuffer model_buffer;
@@ -166,6 +203,10 @@ void run(const ScriptedFiles& files, Decoder in) {
         const std::uint8_t b = in.byte();
         const std::uint8_t c = in.byte();
         const std::string sample = in.bytes(in.byte() % 6);
+        Twin& twin = two_readers && (op & 0x80) != 0 ? own : module;
+        const Api& lib = twin.library;
+        ReferenceReader& model = twin.model;
+        library_files = &twin.library_files;
         library_buffer.reset();
         model_buffer.reset();
         char* library_null = nullptr;
@@ -176,57 +217,59 @@ void run(const ScriptedFiles& files, Decoder in) {
         long model_result = 0;
         switch (op % 11) {
             case 0:
-                library_result = PrepareFile(pick_path(a));
+                library_result = lib.PrepareFile(pick_path(a));
                 model_result = model.PrepareFile(pick_path(a));
                 break;
             case 1:
-                SetDelim(pick_text(a, sample));
+                lib.SetDelim(pick_text(a, sample));
                 model.SetDelim(pick_text(a, sample));
                 break;
             case 2:
-                library_result = CloseFile();
+                library_result = lib.CloseFile();
                 model_result = model.CloseFile();
                 break;
             case 3:
-                library_result = NextLine();
+                library_result = lib.NextLine();
                 model_result = model.NextLine();
                 break;
             case 4:
-                library_result = GetLine(library_slot, pick_maxlen(b));
+                library_result = lib.GetLine(library_slot, pick_maxlen(b));
                 model_result = model.GetLine(model_slot, pick_maxlen(b));
                 break;
             case 5:
-                library_result = CurrentRecord(library_slot, pick_maxlen(b));
+                library_result = lib.CurrentRecord(library_slot, pick_maxlen(b));
                 model_result = model.CurrentRecord(model_slot, pick_maxlen(b));
                 break;
             case 6:
-                library_result = GetField(pick_index(a), library_slot, pick_maxlen(b));
+                library_result = lib.GetField(pick_index(a), library_slot, pick_maxlen(b));
                 model_result = model.GetField(pick_index(a), model_slot, pick_maxlen(b));
                 break;
             case 7:
-                library_result = SkipToLine(pick_text(a, sample), pick_text(b, sample), library_slot, pick_maxlen(c / 8));
+                library_result = lib.SkipToLine(pick_text(a, sample), pick_text(b, sample), library_slot, pick_maxlen(c / 8));
                 model_result = model.SkipToLine(pick_text(a, sample), pick_text(b, sample), model_slot, pick_maxlen(c / 8));
                 break;
             case 8:
                 for (int i = 0; i <= a; ++i) {
-                    library_result += NextLine();
+                    library_result += lib.NextLine();
                     model_result += model.NextLine();
                 }
                 break;
             default:
                 // Fields and Pos are compared after every call anyway.
                 for (int i = 0; i <= a % 4; ++i) {
-                    library_result = GetField(b % 12, library_slot, 1024);
+                    library_result = lib.GetField(b % 12, library_slot, 1024);
                     model_result = model.GetField(b % 12, model_slot, 1024);
                 }
                 break;
         }
-        const std::string different = difference(library_result, model_result, model, library_buffer, model_buffer);
-        if (!different.empty()) diverged(step, different);
-        if (files_for_library.misuse) diverged(step, "closed or unknown handle used");
-        if (files_for_library.read_calls() != files_for_model.read_calls()) {
-            diverged(step, "read calls: library " + std::to_string(files_for_library.read_calls()) + ", model " +
-                               std::to_string(files_for_model.read_calls()));
+        const std::string different = difference(library_result, {lib.Fields(), lib.Pos()}, model_result, model,
+                                                  library_buffer, model_buffer);
+        const char* const which = &twin == &own ? "own reader: " : "";
+        if (!different.empty()) diverged(step, which + different);
+        if (twin.library_files.misuse) diverged(step, std::string(which) + "closed or unknown handle used");
+        if (twin.library_files.read_calls() != twin.model_files.read_calls()) {
+            diverged(step, which + ("read calls: library " + std::to_string(twin.library_files.read_calls()) +
+                                    ", model " + std::to_string(twin.model_files.read_calls())));
         }
     }
     lintrow::platform::active_calls = &lintrow::platform::kSystemCalls;
@@ -238,8 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Decoder in(data, size);
     const ScriptedFiles files = decode_files(in);
     for (const lintrow::NamedScanPath& named : lintrow::kScanPaths) {
-        if (lintrow::use_scan_path(named.path)) run(files, in);
+        if (lintrow::use_scan_path(named.path)) run(files, in, false);
     }
     lintrow::use_scan_path(lintrow::ScanPath::Best);
+    run(files, in, true);
     return 0;
 }

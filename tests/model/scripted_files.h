@@ -22,6 +22,8 @@ public:
     std::int32_t read(std::int32_t handle, unsigned char* into, std::int32_t size);
     std::int32_t close(std::int32_t handle);
     int read_calls() const { return read_calls_; }
+    // Handles from `first` on, so that two sets of files never share one.
+    void number_handles_from(std::int32_t first) { next_handle_ = first; }
 
 private:
     struct OpenFile {

@@ -27,16 +27,22 @@ struct GuardedBuffer {
     }
 };
 
-// The first thing that differs after a call between the library linked in
+// What the library's reader reports after a call besides its result.
+struct Counters {
+    int fields;
+    int pos;
+};
+
+// The first thing that differs after a call between a reader of the library
 // and the model, in words; empty when nothing does.
-inline std::string difference(long library_result, long model_result, const ReferenceReader& model,
+inline std::string difference(long library_result, Counters library, long model_result, const ReferenceReader& model,
                               const GuardedBuffer& library_buffer, const GuardedBuffer& model_buffer) {
     const auto both = [](const char* what, long library, long model_value) {
         return std::string(what) + ": library " + std::to_string(library) + ", model " + std::to_string(model_value);
     };
     if (library_result != model_result) return both("result", library_result, model_result);
-    if (Fields() != model.Fields()) return both("Fields()", Fields(), model.Fields());
-    if (Pos() != model.Pos()) return both("Pos()", Pos(), model.Pos());
+    if (library.fields != model.Fields()) return both("Fields()", library.fields, model.Fields());
+    if (library.pos != model.Pos()) return both("Pos()", library.pos, model.Pos());
     if (std::memcmp(library_buffer.bytes, model_buffer.bytes, sizeof library_buffer.bytes) != 0) {
         std::size_t at = 0;
         while (library_buffer.bytes[at] == model_buffer.bytes[at]) ++at;

@@ -36,20 +36,22 @@ std::int32_t fake_close(platform::Handle) {
 }
 
 constexpr platform::Calls kFakeCalls = {fake_open, fake_read, fake_close};
+ReaderState reader_under_test{};
 
 }  // namespace
 
 FakePlatform::FakePlatform() {
     fake = FakeFile{};
-    Reader = ReaderState{};
+    reader_under_test = ReaderState{};
     platform::active_calls = &kFakeCalls;
 }
 
 FakePlatform::~FakePlatform() {
     platform::active_calls = &platform::kSystemCalls;
-    Reader = ReaderState{};
+    reader_under_test = ReaderState{};
 }
 
 FakeFile& FakePlatform::file() { return fake; }
+ReaderState& fake_reader() { return reader_under_test; }
 
 }  // namespace lintrow::test
