@@ -80,8 +80,12 @@ inline constexpr std::int32_t kFieldsNotCounted = -1;
 // FieldCount, for a line left in place; the scan path in use supplies them.
 using FieldCounter = std::int32_t (*)(ReaderState& reader);
 using FieldIndexer = void (*)(ReaderState& reader);
-extern FieldCounter active_field_counter;
-extern FieldIndexer active_field_indexer;
+// Defined here, not in one source file, so that every caller reaches them
+// directly rather than through the shared object's global offset table.
+std::int32_t count_fields_scalar(ReaderState& reader);
+void index_fields_scalar(ReaderState& reader);
+inline constinit FieldCounter active_field_counter = count_fields_scalar;
+inline constinit FieldIndexer active_field_indexer = index_fields_scalar;
 
 // The current line's field count, counting it first if need be.
 inline std::int32_t field_count(ReaderState& reader) {

@@ -78,17 +78,10 @@ std::int32_t next_line_scalar(ReaderState& reader) { return scan_next_line<scan_
 std::int32_t count_fields_scalar(ReaderState& reader) { return count_fields_in_place(reader); }
 void index_fields_scalar(ReaderState& reader) { index_fields_in_place(reader); }
 
-namespace {
 std::int32_t choose_then_scan(ReaderState& reader) {
     use_scan_path(ScanPath::Best);
     return active_line_scanner(reader);
 }
-}  // namespace
-
-constinit LineScanner active_line_scanner = choose_then_scan;
-constinit FieldCounter active_field_counter = count_fields_scalar;
-constinit FieldIndexer active_field_indexer = index_fields_scalar;
-constinit ScanPath chosen_scan_path = ScanPath::Best;
 
 ScanPath scan_path() {
     if (chosen_scan_path == ScanPath::Best) use_scan_path(ScanPath::Best);

@@ -86,9 +86,10 @@ ScanPath scan_path();
 
 // The scanner NextLine calls. It starts as a chooser that picks the best
 // path and then runs it.
-extern LineScanner active_line_scanner;
+std::int32_t choose_then_scan(ReaderState& reader);
+inline constinit LineScanner active_line_scanner = choose_then_scan;
 
 // The path use_scan_path last chose; Best before any choice.
-extern ScanPath chosen_scan_path;
+inline constinit ScanPath chosen_scan_path = ScanPath::Best;
 
 }  // namespace lintrow
