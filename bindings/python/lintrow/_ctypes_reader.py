@@ -1,13 +1,9 @@
-"""Reads delimited text files through the Lintrow library, with ctypes only.
+"""The ctypes backend: lintrow.Reader over the Lintrow library's ten exports,
+for the Windows wheels (the DLL and ctypes) and wherever the compiled
+extension is absent.
 
-    import lintrow
-
-    with lintrow.Reader("orders.csv", ",") as reader:
-        for fields in reader:
-            print(fields)
-
-The library keeps one open file per process, so one Reader may be open at a
-time. The library is the one installed inside this package (the wheel ships
+The library keeps one open file per process, so one Reader of this backend
+may be open at a time. The library is the one installed inside this package (the wheel ships
 it), otherwise the one at $LINTROW_LIBRARY, otherwise the system's, found by
 its name (libLintrow.so.1, as the Debian package installs it, or
 libLintrow.so; Lintrow.dll on Windows) on the system's search path.
@@ -161,12 +157,13 @@ class Reader:
 
     _lock = threading.RLock()  # guards the one-reader rule (re-entered by __del__)
     _one_open = False  # a flag, not the Reader: an unreferenced Reader must be collectable
+    _closed = True  # until the file is open, also for a Reader whose arguments were refused
 
-    def __init__(self, path, delimiter=",", *, encoding="utf-8", errors="replace", library=None):
-        self._closed = True
+    def __init__(self, path, delimiter=",", *, encoding="utf-8", errors="replace", columns=None, library=None):
+        self._columns = _column_indexes(columns)
         delimiter_bytes = delimiter if isinstance(delimiter, bytes) else str(delimiter).encode(encoding or "ascii")
-        if len(delimiter_bytes) != 1:
-            raise ValueError(f"the delimiter must be one byte in {encoding or 'ASCII'}, not {delimiter!r}")
+        if len(delimiter_bytes) != 1 or delimiter_bytes == b"\0":
+            raise ValueError(f"the delimiter must be one byte in {encoding or 'ASCII'} and not NUL, not {delimiter!r}")
         path_bytes = _path_bytes(path)
         self._lib = load(library)
         self._encoding = encoding
@@ -202,7 +199,7 @@ class Reader:
             length = scan.get_line(scan.slot_address, MAX_LINE_LENGTH)
             if 0 < length < MAX_LINE_LENGTH:
                 whole = scan.buffer.value
-                if len(whole) == length:
+                if len(whole) == length and self._columns is None:
                     scan.whole = whole
                     if self._encoding is None:
                         return whole.split(self._delimiter)
@@ -212,7 +209,14 @@ class Reader:
             whole = scan.next_line()
         if whole is None:
             raise StopIteration
-        return self._split(whole)
+        return self._row(whole)
+
+    def _row(self, whole):
+        """The fields asked for: all, or the columns (None past the last)."""
+        fields = self._split(whole)
+        if self._columns is None:
+            return fields
+        return [fields[index] if index < len(fields) else None for index in self._columns]
 
     def _split(self, whole):
         """The fields of a whole line: decoded, split at the delimiter, each
@@ -244,7 +248,11 @@ class Reader:
             if not whole:
                 return None
             if whole.startswith(prefixes):
-                return self._split(whole)
+                return self._row(whole)
+
+    @property
+    def closed(self):
+        return self._closed
 
     @property
     def position(self):
@@ -260,7 +268,8 @@ class Reader:
                 self._lib.CloseFile()
 
     def __del__(self):
-        self.close()
+        if not self._closed:
+            self.close()
 
     def _check_open(self):
         if self._closed:
@@ -331,6 +340,20 @@ class _LineScan:
             field = buffer.value
             fields.append(field if len(field) == length else field + b"\0")
         return self.delimiter.join(fields)
+
+
+def _column_indexes(columns):
+    """columns as a tuple of 0-based field indexes, or None for every field;
+    ValueError or TypeError, before anything is opened, for anything else."""
+    if columns is None:
+        return None
+    if isinstance(columns, (str, bytes)) or not hasattr(columns, "__iter__"):
+        raise TypeError(f"columns must be a sequence of field indexes, not {columns!r}")
+    indexes = tuple(columns)
+    for position, index in enumerate(indexes):
+        if isinstance(index, bool) or not isinstance(index, int) or index < 0:
+            raise ValueError(f"columns[{position}] must be a field index: an int from 0 on, not {index!r}")
+    return indexes
 
 
 def _path_bytes(path, codec=None):

@@ -1,6 +1,9 @@
-"""The Python host's wrapper over the built library, against the bundled
-sample and small files of its own. Run by ctest with LINTROW_LIBRARY set."""
+"""The Python package on each of its backends, against the bundled sample
+and small files of its own. Run by ctest with LINTROW_LIBRARY (the library
+of the ctypes backend) and LINTROW_PACKAGE_DIR (the package built with its
+extension) set."""
 import errno
+import gc
 import os
 import pathlib
 import struct
@@ -9,14 +12,18 @@ import threading
 import tempfile
 import unittest
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 # LINTROW_TEST_INSTALLED names the environment the installed package must
 # come from (run with python -P, so that no directory of the source tree is
 # on sys.path); otherwise the package of the source tree is tested.
 INSTALLED = os.environ.get("LINTROW_TEST_INSTALLED")
 if not INSTALLED:
-    sys.path.insert(0, str(ROOT / "examples" / "python"))
+    sys.path.insert(0, os.environ.get("LINTROW_PACKAGE_DIR", str(ROOT / "bindings" / "python")))
 import lintrow  # noqa: E402
+
+if (INSTALLED or os.environ.get("LINTROW_EXPECT_EXTENSION")) and sys.platform == "linux" and \
+        "extension" not in lintrow.backends:
+    sys.exit(f"lintrow from {lintrow.__file__} has no compiled extension")
 
 if INSTALLED:
     package = pathlib.Path(lintrow.__file__).resolve().parent
@@ -40,7 +47,13 @@ def expected_rows(data, delimiter):
     return [[field.split(b"\0")[0].decode() for field in line.split(delimiter.encode())] for line in lines]
 
 
-class ReaderTest(unittest.TestCase):
+class ReaderTest:
+    """Run once for each backend, by the classes made below."""
+    backend = None
+
+    def Reader(self, *args, **kwargs):
+        return lintrow.backends[self.backend](*args, **kwargs)
+
     def write(self, data):
         handle, path = tempfile.mkstemp()
         os.write(handle, data)
@@ -49,7 +62,7 @@ class ReaderTest(unittest.TestCase):
         return path
 
     def test_sample_rows_match_an_independent_split(self):
-        with lintrow.Reader(SAMPLE, ",") as reader:
+        with self.Reader(SAMPLE, ",") as reader:
             rows = list(reader)
             self.assertEqual(reader.position, SAMPLE.stat().st_size)
         self.assertEqual(rows, expected_rows(SAMPLE.read_bytes(), ","))
@@ -58,7 +71,7 @@ class ReaderTest(unittest.TestCase):
 
     def test_lines_of_1024_and_2048_bytes_come_whole(self):
         data = LONG_LINES.read_bytes()
-        with lintrow.Reader(LONG_LINES, ",") as reader:
+        with self.Reader(LONG_LINES, ",") as reader:
             rows = list(reader)
             self.assertEqual(reader.position, len(data))
         self.assertEqual(rows, expected_rows(data, ","))
@@ -68,7 +81,7 @@ class ReaderTest(unittest.TestCase):
         self.assertIn("xé", rows[11][9])  # the character across the cut, decoded whole
 
     def test_skip_to_header_then_iterate(self):
-        with lintrow.Reader(SAMPLE) as reader:
+        with self.Reader(SAMPLE) as reader:
             header = reader.skip_to("order_id")
             self.assertEqual(header[:3], ["order_id", "date", "customer"])
             self.assertEqual(reader.line(), ",".join(header))
@@ -80,7 +93,7 @@ class ReaderTest(unittest.TestCase):
         # delimiter's: "ポ" ends in the byte of "|", "乗" in that of "\\".
         for text, delimiter, encoding in [("aポb|c", "|", "shift_jis"), ("x乗y\\z", "\\", "gbk")]:
             with self.subTest(encoding=encoding):
-                with lintrow.Reader(self.write((text + "\n").encode(encoding)), delimiter, encoding=encoding) as reader:
+                with self.Reader(self.write((text + "\n").encode(encoding)), delimiter, encoding=encoding) as reader:
                     self.assertEqual(next(reader), text.split(delimiter))
                     self.assertEqual(reader.line(), text)
 
@@ -91,7 +104,7 @@ class ReaderTest(unittest.TestCase):
         path = os.path.join(directory, "tëst ポ.csv")
         pathlib.Path(path).write_bytes(b"a,b\n")
         for form in (path, pathlib.Path(path), os.fsencode(path)):
-            with self.subTest(form=type(form).__name__), lintrow.Reader(form) as reader:
+            with self.subTest(form=type(form).__name__), self.Reader(form) as reader:
                 self.assertEqual(next(reader), ["a", "b"])
         # The ANSI code page on Windows: what it cannot hold is refused by
         # name, before the library could open some other file.
@@ -100,26 +113,31 @@ class ReaderTest(unittest.TestCase):
             lintrow._path_bytes("ポ.csv", "cp1252")
         for bad in [path + "\0junk", os.fsencode(path) + b"\0junk", "\ud800.csv"]:
             with self.subTest(bad=bad), self.assertRaisesRegex(ValueError, "cannot"):
-                lintrow.Reader(bad)
-        with lintrow.Reader(SAMPLE) as reader:  # a refused path leaves no Reader open
+                self.Reader(bad)
+        with self.Reader(SAMPLE) as reader:  # a refused path leaves no Reader open
             self.assertIsNotNone(next(reader))
 
-    def test_one_reader_at_a_time_and_closed_reader(self):
-        reader = lintrow.Reader(SAMPLE)
-        with self.assertRaises(RuntimeError):
-            lintrow.Reader(SAMPLE)
+    def test_one_reader_at_a_time_on_ctypes_any_number_on_the_extension_and_closed_reader(self):
+        reader = self.Reader(SAMPLE)
+        if self.backend == "ctypes":
+            with self.assertRaises(RuntimeError):
+                self.Reader(SAMPLE)
+        else:
+            with self.Reader(LONG_LINES) as second, self.Reader(SAMPLE) as third:
+                self.assertEqual(next(third), next(reader))
+                self.assertEqual(next(second), expected_rows(LONG_LINES.read_bytes(), ",")[0])
         reader.close()
         for _ in range(2):  # every use, not only the first, and never a silent end
             with self.assertRaises(ValueError):
                 next(reader)
-        with lintrow.Reader(SAMPLE) as again:
+        with self.Reader(SAMPLE) as again:
             self.assertTrue(next(again)[0].startswith("# Orders"))
 
     def test_a_dropped_reader_closes_its_file(self):
-        reader = lintrow.Reader(SAMPLE)
+        reader = self.Reader(SAMPLE)
         next(reader)
         del reader
-        with lintrow.Reader(SAMPLE) as again:
+        with self.Reader(SAMPLE) as again:
             self.assertTrue(next(again)[0].startswith("# Orders"))
 
     def test_failed_opens_raise_the_error_that_says_why(self):
@@ -131,18 +149,18 @@ class ReaderTest(unittest.TestCase):
             cases.append((unreadable, PermissionError, errno.EACCES))
         for path, error, number in cases:
             with self.subTest(path=path), self.assertRaises(error) as raised:
-                lintrow.Reader(path)
+                self.Reader(path)
             self.assertEqual((raised.exception.errno, raised.exception.filename), (number, path))
-        with lintrow.Reader(SAMPLE) as reader:  # a failed open leaves no Reader open
+        with self.Reader(SAMPLE) as reader:  # a failed open leaves no Reader open
             self.assertIsNotNone(next(reader))
 
     def test_bad_delimiters_and_use_after_close_raise_value_error(self):
         for delimiter in ["é", ",;", ""]:
             with self.subTest(delimiter=delimiter), self.assertRaises(ValueError):
-                lintrow.Reader(SAMPLE, delimiter)
-        with lintrow.Reader(SAMPLE, "é", encoding="latin-1"):  # one byte in Latin-1
+                self.Reader(SAMPLE, delimiter)
+        with self.Reader(SAMPLE, "é", encoding="latin-1"):  # one byte in Latin-1
             pass
-        reader = lintrow.Reader(SAMPLE)
+        reader = self.Reader(SAMPLE)
         next(reader)
         reader.close()
         for use in [reader.fields, reader.line, lambda: reader.skip_to("x"), lambda: reader.position,
@@ -150,7 +168,30 @@ class ReaderTest(unittest.TestCase):
             with self.assertRaises(ValueError):
                 use()
 
+    def test_a_bad_argument_raises_and_prints_nothing_else(self):
+        unraisable = []
+        previous, sys.unraisablehook = sys.unraisablehook, unraisable.append
+        try:
+            for arguments, error in [({"columns": (0, 7), "colums": 1}, TypeError), ({"columns": (0, -1)}, ValueError),
+                                     ({"columns": "07"}, TypeError), ({"encoding": "no-such-codec"}, LookupError)]:
+                with self.subTest(arguments=arguments), self.assertRaises(error):
+                    self.Reader(SAMPLE, ",", **arguments)
+                gc.collect()
+        finally:
+            sys.unraisablehook = previous
+        self.assertEqual(unraisable, [])
+
+    def test_columns_in_their_order_and_none_past_the_last_field(self):
+        path = self.write(b"a,b,c\n\nx\n" + b"y" * 1500 + b",z\n")
+        with self.Reader(path, ",", columns=(2, 0, 1)) as reader:
+            self.assertEqual(list(reader), [["c", "a", "b"], [None, "", None], [None, "x", None],
+                                            [None, "y" * 1500, "z"]])
+        with self.Reader(self.write(b"a,b\n" + b"y" * 1500 + b",z\n"), ",", encoding=None, columns=[1]) as reader:
+            self.assertEqual(reader.skip_to(b"y"), [b"z"])
+
     def test_threads_opening_at_once_get_one_reader_and_leak_nothing(self):
+        if self.backend != "ctypes":
+            self.skipTest("the extension has no one-reader rule")
         descriptors = len(os.listdir("/proc/self/fd"))
         for _ in range(50):
             start = threading.Barrier(2)
@@ -159,7 +200,7 @@ class ReaderTest(unittest.TestCase):
             def open_one():
                 start.wait()
                 try:
-                    opened.append(lintrow.Reader(SAMPLE))
+                    opened.append(self.Reader(SAMPLE))
                 except RuntimeError:
                     pass
 
@@ -172,6 +213,44 @@ class ReaderTest(unittest.TestCase):
             opened[0].close()
         self.assertEqual(len(os.listdir("/proc/self/fd")), descriptors)
 
+    def test_readers_in_threads_each_read_their_own_file(self):
+        if self.backend == "ctypes":
+            self.skipTest("the library of the ctypes backend has one reader")
+        expected = {path: expected_rows(pathlib.Path(path).read_bytes(), ",") for path in (SAMPLE, LONG_LINES)}
+        results = {}
+
+        def read(path, key):
+            for _ in range(20):
+                with self.Reader(path) as reader:
+                    results[key] = list(reader)
+
+        threads = [threading.Thread(target=read, args=(path, (path, i))) for i in range(3) for path in expected]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for (path, _), rows in results.items():
+            self.assertEqual(rows, expected[path])
+        # One Reader shared by threads: each line goes to one of them whole,
+        # or a thread is refused with RuntimeError; nothing is corrupted.
+        shared, taken = self.Reader(SAMPLE), []
+
+        def drain():
+            while True:
+                try:
+                    taken.append(next(shared))
+                except RuntimeError:
+                    continue
+                except StopIteration:
+                    return
+
+        threads = [threading.Thread(target=drain) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(sorted(map(tuple, taken)), sorted(map(tuple, expected[SAMPLE])))
+
     def test_a_dll_of_the_other_bitness_is_named_not_loaded(self):
         bits = struct.calcsize("P") * 8
         machine = 0x14C if bits == 64 else 0x8664  # i386, x86-64
@@ -183,6 +262,10 @@ class ReaderTest(unittest.TestCase):
         with self.assertRaisesRegex(lintrow.WrongBitnessError, f"win{bits}.zip.*win{96 - bits}.zip"):
             lintrow.load(self.write(bytes(header)))
 
+
+for _backend in lintrow.backends:
+    globals()[f"ReaderTest_{_backend}"] = type(f"ReaderTest_{_backend}", (ReaderTest, unittest.TestCase),
+                                               {"backend": _backend})
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,8 @@
-"""The Python wrapper against a plain-Python reference on random files, in
-text mode (strict and replacing errors) and in bytes mode. Needs Hypothesis
-(Debian's python3-hypothesis); run by ctest with LINTROW_LIBRARY set."""
+"""The Python package on each backend against a plain-Python reference on
+random files, in text mode (strict and replacing errors) and in bytes mode,
+and Readers of the extension on different files used in random turns. Needs
+Hypothesis (Debian's python3-hypothesis); run by ctest with LINTROW_LIBRARY
+and LINTROW_PACKAGE_DIR set."""
 import os
 import pathlib
 import sys
@@ -9,8 +11,11 @@ import unittest
 
 from hypothesis import HealthCheck, given, settings, strategies as st
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "examples" / "python"))
+sys.path.insert(0, os.environ.get("LINTROW_PACKAGE_DIR", str(pathlib.Path(__file__).resolve().parents[1])))
 import lintrow  # noqa: E402
+
+if os.environ.get("LINTROW_EXPECT_EXTENSION") and "extension" not in lintrow.backends:
+    sys.exit(f"lintrow from {lintrow.__file__} has no compiled extension")
 
 DELIMITERS = [b",", b"\t", b"|"]
 # Bytes that the library or the decoder treats specially, and ordinary ones.
@@ -36,16 +41,30 @@ def reference_rows(data, delimiter, encoding, errors):
     return rows
 
 
-def wrapper_rows(path, delimiter, encoding, errors):
+def next_row(reader):
+    """The next row, DECODE_ERROR for one that does not decode, None at the end."""
+    try:
+        return next(reader)
+    except UnicodeDecodeError:
+        return DECODE_ERROR
+    except StopIteration:
+        return None
+
+
+def wrapper_rows(backend, path, delimiter, encoding, errors):
     rows = []
-    with lintrow.Reader(path, delimiter, encoding=encoding, errors=errors) as reader:
-        while True:
-            try:
-                rows.append(next(reader))
-            except UnicodeDecodeError:
-                rows.append(DECODE_ERROR)
-            except StopIteration:
-                return rows
+    with lintrow.backends[backend](path, delimiter, encoding=encoding, errors=errors) as reader:
+        while (row := next_row(reader)) is not None:
+            rows.append(row)
+    return rows
+
+
+def temporary_file(test, data):
+    handle, path = tempfile.mkstemp()
+    os.write(handle, data)
+    os.close(handle)
+    test.addCleanup(os.unlink, path)
+    return path
 
 
 short_line = st.lists(st.sampled_from(CHUNKS), max_size=30).map(b"".join)
@@ -65,16 +84,30 @@ files = st.tuples(st.lists(line, max_size=12), st.sampled_from([b"\n", b"\r\n"])
 class WrapperAgainstReference(unittest.TestCase):
     @settings(max_examples=400, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
     @given(data=files, delimiter=st.sampled_from(DELIMITERS))
-    def test_every_line_agrees(self, data, delimiter):
-        handle, path = tempfile.mkstemp()
-        try:
-            os.write(handle, data)
-            os.close(handle)
-            for encoding, errors in [("utf-8", "strict"), ("utf-8", "replace"), (None, "strict")]:
-                self.assertEqual(wrapper_rows(path, delimiter, encoding, errors),
-                                 reference_rows(data, delimiter, encoding, errors), (encoding, errors))
-        finally:
-            os.unlink(path)
+    def test_every_line_agrees_on_every_backend(self, data, delimiter):
+        path = temporary_file(self, data)
+        for encoding, errors in [("utf-8", "strict"), ("utf-8", "replace"), (None, "strict")]:
+            expected = reference_rows(data, delimiter, encoding, errors)
+            for backend in lintrow.backends:
+                self.assertEqual(wrapper_rows(backend, path, delimiter, encoding, errors), expected,
+                                 (backend, encoding, errors))
+
+    @unittest.skipUnless("extension" in lintrow.backends, "the extension is not built")
+    @settings(max_examples=100, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
+    @given(contents=st.lists(files, min_size=2, max_size=4), turns=st.lists(st.integers(0, 3), max_size=80))
+    def test_readers_used_in_turns_each_read_their_own_file(self, contents, turns):
+        readers = [lintrow.backends["extension"](temporary_file(self, data), ",", errors="strict")
+                   for data in contents]
+        rows = [[] for _ in readers]
+        for turn in turns + list(range(len(readers))) * 40:
+            index = turn % len(readers)
+            if (row := next_row(readers[index])) is not None:
+                rows[index].append(row)
+        for reader in readers:
+            while (row := next_row(reader)) is not None:
+                rows[readers.index(reader)].append(row)
+            reader.close()
+        self.assertEqual(rows, [reference_rows(data, b",", "utf-8", "strict") for data in contents])
 
 
 if __name__ == "__main__":
