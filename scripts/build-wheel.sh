@@ -2,16 +2,21 @@
 # Builds the Python wheel `lintrow` around one built library, tagged with the
 # platform that library runs on, with the system's setuptools (from Debian's
 # python3-setuptools and python3-wheel, installed when missing).
-#   build-wheel.sh LIBRARY PLATFORM OUT_DIR
+#   build-wheel.sh LIBRARY PLATFORM OUT_DIR [CORE_ARCHIVE]
 # LIBRARY is a libLintrow.so.1 (PLATFORM linux: the tag is derived from the
 # library itself, manylinux_<glibc>_<machine> with the highest glibc symbol
 # version it imports, so pip installs it only where it loads) or Lintrow.dll
-# (win32 or win_amd64). Prints the wheel's path.
+# (win32 or win_amd64). With CORE_ARCHIVE (liblintrow_core.a of the same
+# build) the wheel also carries the compiled extension, built by setuptools
+# against the system's Python (python3-dev) for its stable ABI (tag
+# cp310-abi3); without it the wheel is the ctypes backend alone (py3-none).
+# Prints the wheel's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 library=$1
 platform=$2
 out_dir=$3
+core_archive=${4:+$(realpath "$4")}
 python=/usr/bin/python3
 "$root/scripts/setup-package-tools.sh" >&2
 if [ "$platform" = linux ]; then
@@ -29,17 +34,20 @@ fi
 version=$(sed -n 's/^project(Lintrow VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp "$root/examples/python/pyproject.toml" "$root/examples/python/setup.py" "$root/LICENSE" "$stage/"
+cp "$root/bindings/python/pyproject.toml" "$root/bindings/python/setup.py" "$root/LICENSE" "$stage/"
 mkdir "$stage/lintrow"
-cp "$root/examples/python/lintrow/__init__.py" "$stage/lintrow/"
+cp "$root"/bindings/python/lintrow/*.py "$root/bindings/python/lintrow/_lintrow.cpp" "$stage/lintrow/"
 case $platform in
   win*) cp "$library" "$stage/lintrow/Lintrow.dll" ;;
   *) "$strip" --strip-unneeded -o "$stage/lintrow/libLintrow.so.1" "$library" ;;
 esac
 mkdir -p "$out_dir"
-rm -f "$out_dir"/lintrow-"$version"-py3-none-"$platform".whl
-LINTROW_WHEEL_PLATFORM=$platform LINTROW_WHEEL_VERSION=$version \
+tag=py3-none
+[ -z "$core_archive" ] || tag=cp310-abi3
+rm -f "$out_dir"/lintrow-"$version"-"$tag"-"$platform".whl
+LINTROW_WHEEL_PLATFORM=$platform LINTROW_WHEEL_VERSION=$version LINTROW_SOURCE_ROOT=$root \
+  LINTROW_CORE_ARCHIVE=$core_archive \
   "$python" -m pip wheel --quiet --no-build-isolation --no-index --no-deps -w "$out_dir" "$stage" >&2
-wheel=$out_dir/lintrow-$version-py3-none-$platform.whl
+wheel=$out_dir/lintrow-$version-$tag-$platform.whl
 [ -f "$wheel" ] || { echo "build-wheel: no $wheel" >&2; exit 1; }
 echo "$wheel"

@@ -48,7 +48,7 @@ for arch in win32 win64 winarm64; do
 done
 
 step "Python wheels"
-scripts/build-wheel.sh build/debian/libLintrow.so."$version" linux dist
+scripts/build-wheel.sh build/debian/libLintrow.so."$version" linux dist build/debian/liblintrow_core.a
 scripts/build-wheel.sh build/debian-arm64/libLintrow.so."$version" linux dist
 scripts/build-wheel.sh build/release-win32/bin/Lintrow.dll win32 dist
 scripts/build-wheel.sh build/release-win64/bin/Lintrow.dll win_amd64 dist

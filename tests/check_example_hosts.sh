@@ -69,6 +69,8 @@ refuse 2 "--no-such-option: unknown option" "$show_table" --no-such-option x "$s
 refuse 1 "no line shown has field 99" "$show_table" -f 1,99 "$sample"
 
 if command -v python3 >/dev/null; then
+  # The package from the source tree, its ctypes backend over the library built.
+  export PYTHONPATH="$source_dir/bindings/python"
   expect order_status.txt python3 "$source_dir/examples/python/order_status.py"
   expect order_status_long_lines.txt python3 "$source_dir/examples/python/order_status.py" "$long_lines"
   expect order_status_utf8.txt python3 "$source_dir/examples/python/order_status.py" "$utf8"

@@ -76,7 +76,7 @@ c++ -std=c++17 -o "$work/pc_host" examples/cpp_host/revenue_by_customer.cpp $(pk
 cmake -S examples/cpp_host -B "$work/cmake_host" >/dev/null
 cmake --build "$work/cmake_host" >/dev/null
 "$work/cmake_host/revenue_by_customer" "$sample" | diff -u "$expected/revenue_by_customer.txt" -
-env -u LINTROW_LIBRARY python3 examples/python/order_status.py | diff -u "$expected/order_status.txt" -
+env -u LINTROW_LIBRARY PYTHONPATH=bindings/python LINTROW_BACKEND=ctypes python3 examples/python/order_status.py | diff -u "$expected/order_status.txt" -
 echo "installed: both consumers and the Python package print the expected tables"
 
 $dpkg_remove >/dev/null
@@ -87,7 +87,8 @@ done < "$work/installed-files")
 echo "removed: no file of the packages is left"
 
 echo "--- Python wheel"
-wheel=$(scripts/build-wheel.sh "$library" linux "$work/wheel")
+wheel=$(scripts/build-wheel.sh "$library" linux "$work/wheel" build/debian/liblintrow_core.a)
+unzip -l "$wheel" | grep -q 'lintrow/_lintrow.abi3.so$' || { echo "FAIL: $(basename "$wheel") has no extension"; exit 1; }
 unzip -p "$wheel" "lintrow-$upstream.dist-info/METADATA" | grep -qx 'License-File: LICENSE' &&
   unzip -p "$wheel" "lintrow-$upstream.dist-info/LICENSE" | cmp -s - LICENSE ||
   { echo "FAIL: $(basename "$wheel") does not carry the licence"; exit 1; }
@@ -100,7 +101,7 @@ python3 -m venv "$work/venv"
 (cd "$(dirname "$wheel")" && PIP_NO_INDEX=1 "$work/venv/bin/"$pip_install --quiet)
 # From a scratch directory and with -P: nothing of the source tree on sys.path.
 (cd "$work" && env -u LINTROW_LIBRARY LINTROW_TEST_INSTALLED="$work/venv" \
-   "$work/venv/bin/python" -P "$root/tests/python/test_lintrow.py" 2>&1 | tail -n 3)
+   "$work/venv/bin/python" -P "$root/bindings/python/tests/test_lintrow.py" 2>&1 | tail -n 3)
 (cd "$work" && env -u LINTROW_LIBRARY "$work/venv/bin/python" -P "$root/examples/python/order_status.py" "$root/$sample") |
   diff -u "$expected/order_status.txt" -
-echo "$(basename "$wheel"): installed with pip, the wrapper's tests pass against it"
+echo "$(basename "$wheel"): installed with pip, the package's tests pass against it on both backends"

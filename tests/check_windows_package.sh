@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 # The machine field of a DLL's PE header, read by the Python wrapper's own check.
 dll_machine() {
   python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import lintrow
-print(lintrow._dll_machine(sys.argv[2]) or "other")' "$source_dir/examples/python" "$1"
+print(lintrow._dll_machine(sys.argv[2]) or "other")' "$source_dir/bindings/python" "$1"
 }
 python3 -m zipfile -e "$package" "$work"
 cmp "$work"/Lintrow-*/bin/Lintrow.dll bin/Lintrow.dll
@@ -64,7 +64,9 @@ grep -qx "Tag: py3-none-$wheel_platform" "$work"/wheel/contents/lintrow-*.dist-i
   grep -qx "Root-Is-Purelib: false" "$work"/wheel/contents/lintrow-*.dist-info/WHEEL ||
   { echo "FAIL: the wheel's WHEEL file:"; cat "$work"/wheel/contents/lintrow-*.dist-info/WHEEL; exit 1; }
 cmp "$work/wheel/contents/lintrow/Lintrow.dll" bin/Lintrow.dll
-cmp "$work/wheel/contents/lintrow/__init__.py" "$source_dir/examples/python/lintrow/__init__.py"
+for module in __init__.py _ctypes_reader.py; do
+  cmp "$work/wheel/contents/lintrow/$module" "$source_dir/bindings/python/lintrow/$module"
+done
 wheel_machine=$(dll_machine "$work/wheel/contents/lintrow/Lintrow.dll")
 [ "$wheel_machine" = "$machine" ] || { echo "FAIL: $(basename "$wheel") holds a DLL for $wheel_machine"; exit 1; }
 echo "$(basename "$wheel"): tagged $wheel_platform, holds the wrapper and the DLL for $machine"
