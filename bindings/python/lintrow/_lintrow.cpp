@@ -48,6 +48,8 @@ struct ReaderObject {
     char delimiter;
     PyObject* encoding;        // str, or None in bytes mode
     PyObject* errors;          // str
+    const char* encoding_name;  // encoding's UTF-8 text, alive with it
+    const char* errors_name;    // errors' UTF-8 text, alive with it
     PyObject* text_delimiter;  // the delimiter as a str, for a codec decoded whole
     Py_ssize_t* columns;       // 0-based indexes, or nullptr for every field
     Py_ssize_t column_count;
@@ -151,9 +153,9 @@ int scan_whole_line(ReaderObject* self) {
 PyObject* make_field(ReaderObject* self, const char* bytes, Py_ssize_t length) {
     switch (self->decoding) {
         case Decoding::Bytes: return PyBytes_FromStringAndSize(bytes, length);
-        case Decoding::Utf8: return PyUnicode_DecodeUTF8(bytes, length, PyUnicode_AsUTF8AndSize(self->errors, nullptr));
-        case Decoding::Latin1: return PyUnicode_DecodeLatin1(bytes, length, PyUnicode_AsUTF8AndSize(self->errors, nullptr));
-        case Decoding::Ascii: return PyUnicode_DecodeASCII(bytes, length, PyUnicode_AsUTF8AndSize(self->errors, nullptr));
+        case Decoding::Utf8: return PyUnicode_DecodeUTF8(bytes, length, self->errors_name);
+        case Decoding::Latin1: return PyUnicode_DecodeLatin1(bytes, length, self->errors_name);
+        case Decoding::Ascii: return PyUnicode_DecodeASCII(bytes, length, self->errors_name);
         case Decoding::Codec: break;
     }
     return nullptr;
@@ -180,8 +182,7 @@ PyObject* make_row(ReaderObject* self, bool all_fields) {
     if (self->decoding == Decoding::Codec) {
         // A multi-byte encoding: decoded whole, then split at the delimiter
         // character, so that a character holding the delimiter byte stays whole.
-        PyObject* const text = PyUnicode_Decode(line, line_length, PyUnicode_AsUTF8AndSize(self->encoding, nullptr),
-                                                PyUnicode_AsUTF8AndSize(self->errors, nullptr));
+        PyObject* const text = PyUnicode_Decode(line, line_length, self->encoding_name, self->errors_name);
         if (text == nullptr) return nullptr;
         PyObject* const fields = PyUnicode_Split(text, self->text_delimiter, -1);
         Py_DECREF(text);
@@ -220,23 +221,24 @@ PyObject* make_row(ReaderObject* self, bool all_fields) {
         length = (stop != nullptr ? static_cast<const char*>(stop) : end) - start;
         return true;
     };
-    if (every) {
-        PyObject* const row = PyList_New(0);
+    if (every && indexed) {
+        PyObject* const row = PyList_New(indexed_count);
         if (row == nullptr) return nullptr;
         const char* bytes;
         Py_ssize_t length;
-        if (indexed) {
-            for (Py_ssize_t index = 0; field_at(index, bytes, length); ++index) {
-                PyObject* const field = make_field(self, bytes, length);
-                if (field == nullptr || PyList_Append(row, field) != 0) {
-                    Py_XDECREF(field);
-                    Py_DECREF(row);
-                    return nullptr;
-                }
-                Py_DECREF(field);
+        for (Py_ssize_t index = 0; field_at(index, bytes, length); ++index) {
+            PyObject* const field = make_field(self, bytes, length);
+            if (field == nullptr) {
+                Py_DECREF(row);
+                return nullptr;
             }
-            return row;
+            PyList_SetItem(row, index, field);
         }
+        return row;
+    }
+    if (every) {
+        PyObject* const row = PyList_New(0);
+        if (row == nullptr) return nullptr;
         const char* start = line;
         const char* const end = line + line_length;
         for (;;) {
@@ -357,6 +359,12 @@ int reader_init(PyObject* object, PyObject* args, PyObject* kwargs) {
         self->text_delimiter = PyUnicode_Decode(delimiter, 1, PyUnicode_AsUTF8AndSize(encoding, nullptr), "strict");
         if (self->text_delimiter == nullptr) return -1;
     }
+    self->errors_name = PyUnicode_AsUTF8AndSize(errors, nullptr);
+    if (self->errors_name == nullptr) return -1;
+    if (encoding != Py_None) {
+        self->encoding_name = PyUnicode_AsUTF8AndSize(encoding, nullptr);
+        if (self->encoding_name == nullptr) return -1;
+    }
     Py_INCREF(encoding);
     self->encoding = encoding;
     Py_INCREF(errors);
@@ -404,8 +412,7 @@ PyObject* reader_line(PyObject* object, PyObject*) {
     Py_ssize_t length;
     whole_line(self, bytes, length);
     if (self->decoding == Decoding::Bytes) return PyBytes_FromStringAndSize(bytes, length);
-    return PyUnicode_Decode(bytes, length, PyUnicode_AsUTF8AndSize(self->encoding, nullptr),
-                            PyUnicode_AsUTF8AndSize(self->errors, nullptr));
+    return PyUnicode_Decode(bytes, length, self->encoding_name, self->errors_name);
 }
 
 // skip_to(prefix: bytes, other_prefix: bytes): the row of the first line that
