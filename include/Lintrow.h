@@ -37,6 +37,18 @@
 #define LINTROW_H
 
 /*
+ * The version of this header and of the library built from it: major,
+ * minor, patch. The major version is the shared object's SONAME version
+ * (libLintrow.so.1); the build and the release scripts read it from here.
+ * LINTROW_VERSION_NUMBER is one number to compare: 10000 * major + 100 *
+ * minor + patch (1.0.0 is 10000).
+ */
+#define LINTROW_VERSION_MAJOR 1
+#define LINTROW_VERSION_MINOR 0
+#define LINTROW_VERSION_PATCH 0
+#define LINTROW_VERSION_NUMBER (LINTROW_VERSION_MAJOR * 10000 + LINTROW_VERSION_MINOR * 100 + LINTROW_VERSION_PATCH)
+
+/*
  * LINTROW_API: LINTROW_DLL_EXPORT=1 when building a DLL that exports with
  * __declspec, LINTROW_DLL_IMPORT=1 for a host that imports it that way, and
  * otherwise nothing on Windows (the .def file and import library do the work)

@@ -1,5 +1,11 @@
 # Sourced by the scripts: what more than one of them needs.
 
+# The library's version, MAJOR.MINOR.PATCH, from the public header.
+lintrow_version() {
+  sed -n 's/^#define LINTROW_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' \
+    "$(dirname "${BASH_SOURCE[0]}")/../include/Lintrow.h" | paste -sd.
+}
+
 # Runs a command as root, through sudo when not root already.
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else "${LINTROW_SUDO:-sudo}" "$@"; fi; }
 

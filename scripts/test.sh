@@ -36,18 +36,18 @@ step "sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer"
 preset sanitize
 
 step "fuzzing: the differential fuzzer for ${LINTROW_FUZZ_SECONDS:-120} s"
-mkdir -p build/fuzz/corpus build/fuzz/artifacts
+mkdir -p build/fuzzing/corpus build/fuzzing/artifacts
 if ! timeout $(( ${LINTROW_FUZZ_SECONDS:-120} + 300 )) build/sanitize/tests/lintrow_fuzzer -max_total_time="${LINTROW_FUZZ_SECONDS:-120}" -max_len=4096 \
-     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus tests/fuzz/corpus \
-     > build/fuzz/log.txt 2>&1; then
-  tail -n 40 build/fuzz/log.txt
-  for input in build/fuzz/artifacts/*; do
+     -print_final_stats=1 -artifact_prefix=build/fuzzing/artifacts/ build/fuzzing/corpus tests/fuzz/corpus \
+     > build/fuzzing/log.txt 2>&1; then
+  tail -n 40 build/fuzzing/log.txt
+  for input in build/fuzzing/artifacts/*; do
     echo "failing input $input (add it to tests/fuzz/corpus):"
     base64 -w0 "$input"; echo
   done
   exit 1
 fi
-grep -E '^stat::number_of_executed_units|^Done' build/fuzz/log.txt
+grep -E '^stat::number_of_executed_units|^Done' build/fuzzing/log.txt
 
 step "valgrind memcheck"
 # Every run is bounded, so a hang fails here with a message instead of
@@ -61,7 +61,7 @@ step "coverage of src/"
 scripts/coverage.sh | tail -n 15
 
 step "packages: the ABI against its baseline, the Debian packages installed and removed, the Python wheel"
-tests/check_packages.sh
+packaging/debian/check_packages.sh
 
 step "Linux on ARM64 and on big-endian s390x, under qemu: tools"
 scripts/setup-cross-tools.sh aarch64-linux-gnu s390x-linux-gnu
@@ -70,7 +70,7 @@ step "ARM64 Linux under qemu: the library suites on the NEON and the portable pa
 cross_preset aarch64 aarch64-linux-gnu
 
 step "ARM64 Linux packages: arm64 .debs installed beside the amd64 ones, an arm64 consumer under qemu, the aarch64 wheel"
-tests/check_packages_arm64.sh
+packaging/debian/check_packages_arm64.sh
 
 step "s390x Linux (big-endian) under qemu: the library suites on the portable path"
 cross_preset s390x s390x-linux-gnu

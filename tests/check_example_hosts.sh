@@ -92,7 +92,7 @@ refuse 1 "cannot open" "$work/revenue_by_customer" "$work/missing.csv"
 # The C++ host, linked against the library built here (the installed-package
 # check builds it against an installed copy).
 c++ -std=c++17 -Wall -Werror -I"$source_dir/include" -o "$work/revenue_cpp" \
-  "$source_dir/examples/cpp_host/revenue_by_customer.cpp" "$LINTROW_LIBRARY"
+  "$source_dir/examples/cpp/revenue_by_customer.cpp" "$LINTROW_LIBRARY"
 expect revenue_by_customer_utf8.txt "$work/revenue_cpp" "$utf8"
 expect revenue_by_customer_long_lines.txt "$work/revenue_cpp" "$long_lines"
 

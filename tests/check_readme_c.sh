@@ -13,7 +13,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 tree=$work/tree
 mkdir -p "$tree" "$work/home"
-for entry in CMakeLists.txt CMakePresets.json cmake include src examples README.md LICENSE; do
+for entry in CMakeLists.txt CMakePresets.json cmake include src examples packaging README.md LICENSE; do
   ln -s "$source_dir/$entry" "$tree/$entry"
 done
 section=$(sed -n '/^## Use from C$/,/^## Use from C++$/p' "$source_dir/README.md")

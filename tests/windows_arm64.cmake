@@ -26,9 +26,9 @@ target_link_libraries(dump_calls PRIVATE ${lintrow_system_imports})
 add_dependencies(dump_calls lintrow_system_imports Lintrow Lintrow_portable)
 
 add_test(NAME windows_binaries COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_binaries.sh ${CMAKE_BINARY_DIR}/bin winarm64)
-add_test(NAME windows_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} winarm64)
+add_test(NAME windows_package COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/check_windows_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} winarm64)
 # The Linux library the outputs are compared with (the native preset's).
-set(LINTROW_REFERENCE_LIBRARY ${PROJECT_SOURCE_DIR}/build/native/libLintrow.so CACHE FILEPATH
+set(LINTROW_REFERENCE_LIBRARY ${LINTROW_BUILDS_DIR}/native/libLintrow.so CACHE FILEPATH
     "The Linux libLintrow.so whose output the ARM64 DLL's must match (build the native preset first)")
 add_test(NAME windows_under_wine
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_dump_calls.sh ${CMAKE_BINARY_DIR}/bin ${PROJECT_SOURCE_DIR} ${LINTROW_REFERENCE_LIBRARY})

@@ -6,7 +6,7 @@ extension lintrow._lintrow, built for Python's stable ABI (an abi3 wheel for
 CPython 3.10 and later). Without it the wheel is the ctypes backend alone.
 Either way the wheel also holds the library for the ctypes backend, so it is a
 platform wheel: LINTROW_WHEEL_PLATFORM (manylinux_2_33_x86_64, win32,
-win_amd64, as scripts/build-wheel.sh derives it; default this machine's).
+win_amd64, as packaging/wheel/build-wheel.sh derives it; default this machine's).
 The version is LINTROW_WHEEL_VERSION, the project's own."""
 import os
 import pathlib

@@ -54,7 +54,7 @@ for import_library in lib/libLintrow.dll.a lib/Lintrow.lib; do
 done
 echo "$package: $(echo "$listing" | grep -vc '/$') files, all present, DLL for $machine"
 
-wheel=$("$source_dir/scripts/build-wheel.sh" bin/Lintrow.dll "$wheel_platform" "$work/wheel")
+wheel=$("$source_dir/packaging/wheel/build-wheel.sh" bin/Lintrow.dll "$wheel_platform" "$work/wheel")
 case "$(basename "$wheel")" in
   lintrow-*-py3-none-"$wheel_platform".whl) ;;
   *) echo "FAIL: the wheel is named $(basename "$wheel")"; exit 1 ;;

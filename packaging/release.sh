@@ -23,7 +23,9 @@ scripts/setup-cross-tools.sh aarch64-linux-gnu
 
 rm -rf dist
 mkdir -p dist
-version=$(sed -n 's/^project(Lintrow VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# shellcheck source=../scripts/lib.sh
+. scripts/lib.sh
+version=$(lintrow_version)
 
 step "Linux tarball"
 cmake --preset release >/dev/null
@@ -48,11 +50,11 @@ for arch in win32 win64 winarm64; do
 done
 
 step "Python wheels"
-scripts/build-wheel.sh build/debian/libLintrow.so."$version" linux dist build/debian/liblintrow_core.a
-scripts/build-wheel.sh build/debian-arm64/libLintrow.so."$version" linux dist
-scripts/build-wheel.sh build/release-win32/bin/Lintrow.dll win32 dist
-scripts/build-wheel.sh build/release-win64/bin/Lintrow.dll win_amd64 dist
-scripts/build-wheel.sh build/release-winarm64/bin/Lintrow.dll win_arm64 dist
+packaging/wheel/build-wheel.sh build/debian/libLintrow.so."$version" linux dist build/debian/liblintrow_core.a
+packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."$version" linux dist
+packaging/wheel/build-wheel.sh build/release-win32/bin/Lintrow.dll win32 dist
+packaging/wheel/build-wheel.sh build/release-win64/bin/Lintrow.dll win_amd64 dist
+packaging/wheel/build-wheel.sh build/release-winarm64/bin/Lintrow.dll win_arm64 dist
 
 step "SHA256SUMS"
 (cd dist && sha256sum -- * > SHA256SUMS && cat SHA256SUMS)

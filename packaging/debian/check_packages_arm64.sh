@@ -13,10 +13,10 @@
 # Needs root (dpkg). Removes what it installed, also when a check fails.
 #   check_packages_arm64.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-# shellcheck source=support/package_checks.sh
-. tests/support/package_checks.sh
+# shellcheck source=../package_checks.sh
+. packaging/package_checks.sh
 start_package_check check_packages_arm64.sh
 sample=examples/sample/orders.csv
 expected=tests/expected/revenue_by_customer.txt
@@ -61,14 +61,14 @@ flags=$(PKG_CONFIG_LIBDIR=/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgcon
 library_dir=$(realpath -m "$(tr ' ' '\n' <<<"$flags" | sed -n 's/^-L//p')")
 [ "$library_dir" = /usr/lib/aarch64-linux-gnu ] || { echo "FAIL: pkg-config for arm64 gives $flags"; exit 1; }
 # shellcheck disable=SC2086
-aarch64-linux-gnu-g++ -std=c++17 -o "$work/consumer-arm64" examples/cpp_host/revenue_by_customer.cpp $flags
+aarch64-linux-gnu-g++ -std=c++17 -o "$work/consumer-arm64" examples/cpp/revenue_by_customer.cpp $flags
 readelf -h "$work/consumer-arm64" | grep -q 'Machine: *AArch64' || { echo "FAIL: the consumer is not an ARM64 program"; exit 1; }
 # Debian's arm64 C library and loader, as on an ARM64 machine.
 require_loadable "$work/consumer-arm64" / /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu
 qemu-aarch64-static -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu:/lib/aarch64-linux-gnu "$work/consumer-arm64" "$sample" |
   diff -u "$expected" -
 # shellcheck disable=SC2046
-c++ -std=c++17 -o "$work/consumer-amd64" examples/cpp_host/revenue_by_customer.cpp $(pkg-config --cflags --libs lintrow)
+c++ -std=c++17 -o "$work/consumer-amd64" examples/cpp/revenue_by_customer.cpp $(pkg-config --cflags --libs lintrow)
 "$work/consumer-amd64" "$sample" | diff -u "$expected" -
 echo "installed beside the amd64 packages: an arm64 consumer (under qemu) and an amd64 one print the expected table"
 
@@ -82,7 +82,7 @@ done)
 echo "removed: no arm64 file is left, the amd64 packages are whole"
 
 echo "--- aarch64 wheel"
-wheel=$(scripts/build-wheel.sh build/debian-arm64/libLintrow.so."${version%-*}" linux "$work/wheel")
+wheel=$(packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."${version%-*}" linux "$work/wheel")
 case "$(basename "$wheel")" in
   lintrow-*-py3-none-manylinux_2_[0-9]*_aarch64.whl) ;;
   *) echo "FAIL: the aarch64 wheel is named $(basename "$wheel")"; exit 1 ;;

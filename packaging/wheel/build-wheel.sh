@@ -12,7 +12,7 @@
 # cp310-abi3); without it the wheel is the ctypes backend alone (py3-none).
 # Prints the wheel's path.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 library=$1
 platform=$2
 out_dir=$3
@@ -31,7 +31,9 @@ if [ "$platform" = linux ]; then
   glibc_minor=${glibc#*.}
   platform=manylinux_${glibc_major}_${glibc_minor%%.*}_$machine
 fi
-version=$(sed -n 's/^project(Lintrow VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+# shellcheck source=../../scripts/lib.sh
+. "$root/scripts/lib.sh"
+version=$(lintrow_version)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$root/bindings/python/pyproject.toml" "$root/bindings/python/setup.py" "$root/LICENSE" "$stage/"

@@ -17,7 +17,7 @@ for file in include/Lintrow.h lib/libLintrow.so lib/cmake/Lintrow/LintrowConfig.
 done
 
 # CMake package: the imported target brings the include path and the library.
-cmake -S "$source_dir/examples/cpp_host" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$source_dir/examples/cpp" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/with-cmake" >/dev/null
 "$work/with-cmake/revenue_by_customer" "$sample" > "$work/cmake.out"
 
@@ -25,7 +25,7 @@ cmake --build "$work/with-cmake" >/dev/null
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 [ "$(pkg-config --modversion lintrow)" = 1.0.0 ]
 # shellcheck disable=SC2046
-c++ -std=c++17 -o "$work/pc_host" "$source_dir/examples/cpp_host/revenue_by_customer.cpp" \
+c++ -std=c++17 -o "$work/pc_host" "$source_dir/examples/cpp/revenue_by_customer.cpp" \
   $(pkg-config --cflags --libs lintrow)
 LD_LIBRARY_PATH=$prefix/lib "$work/pc_host" "$sample" > "$work/pkg-config.out"
 

@@ -12,10 +12,10 @@
 # The packages' version and architecture are read from what the build made.
 #   check_packages.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-# shellcheck source=support/package_checks.sh
-. tests/support/package_checks.sh
+# shellcheck source=../package_checks.sh
+. packaging/package_checks.sh
 start_package_check check_packages.sh
 packages=(liblintrow1 liblintrow-dev)
 sample=examples/sample/orders.csv
@@ -37,10 +37,10 @@ cmake --preset debian >/dev/null
 cmake --build --preset debian >/dev/null
 library=build/debian/libLintrow.so.1.0.0
 
-echo "--- ABI against abi/libLintrow.so.1.abi"
-if ! abidiff abi/libLintrow.so.1.abi "$library"; then
+echo "--- ABI against packaging/abi/libLintrow.so.1.abi"
+if ! abidiff packaging/abi/libLintrow.so.1.abi "$library"; then
   echo "FAIL: the ABI differs from the baseline (see above). Only a new major version may change it:"
-  echo "      then scripts/update-abi-baseline.sh records the new one."
+  echo "      then packaging/abi/update-abi-baseline.sh records the new one."
   exit 1
 fi
 echo "no ABI change"
@@ -71,9 +71,9 @@ grep -v '^running with root privileges' "$work/lintian.txt" || true
 (cd "$work/deb" && $dpkg_install >/dev/null)
 dpkg -L "${packages[@]}" | sort -u > "$work/installed-files"
 
-c++ -std=c++17 -o "$work/pc_host" examples/cpp_host/revenue_by_customer.cpp $(pkg-config --cflags --libs lintrow)
+c++ -std=c++17 -o "$work/pc_host" examples/cpp/revenue_by_customer.cpp $(pkg-config --cflags --libs lintrow)
 "$work/pc_host" "$sample" | diff -u "$expected/revenue_by_customer.txt" -
-cmake -S examples/cpp_host -B "$work/cmake_host" >/dev/null
+cmake -S examples/cpp -B "$work/cmake_host" >/dev/null
 cmake --build "$work/cmake_host" >/dev/null
 "$work/cmake_host/revenue_by_customer" "$sample" | diff -u "$expected/revenue_by_customer.txt" -
 env -u LINTROW_LIBRARY PYTHONPATH=bindings/python LINTROW_BACKEND=ctypes python3 examples/python/order_status.py | diff -u "$expected/order_status.txt" -
@@ -87,7 +87,7 @@ done < "$work/installed-files")
 echo "removed: no file of the packages is left"
 
 echo "--- Python wheel"
-wheel=$(scripts/build-wheel.sh "$library" linux "$work/wheel" build/debian/liblintrow_core.a)
+wheel=$(packaging/wheel/build-wheel.sh "$library" linux "$work/wheel" build/debian/liblintrow_core.a)
 unzip -l "$wheel" | grep -q 'lintrow/_lintrow.abi3.so$' || { echo "FAIL: $(basename "$wheel") has no extension"; exit 1; }
 unzip -p "$wheel" "lintrow-$upstream.dist-info/METADATA" | grep -qx 'License-File: LICENSE' &&
   unzip -p "$wheel" "lintrow-$upstream.dist-info/LICENSE" | cmp -s - LICENSE ||
