@@ -5,13 +5,12 @@
 # a relative FILE is taken from where the caller stands.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-command -v make >/dev/null || missing+=(make)
-if [ ${#missing[@]} -gt 0 ]; then
-  "$root/scripts/apt-install.sh" "${missing[@]}" >&2
-fi
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
+need cmake -- have cmake
+need g++ -- have g++
+need make -- have make
+install_needed
 cmake -S "$root" -B "$root/build/demo" -DCMAKE_BUILD_TYPE=Release -DLINTROW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/demo" --target show_table -j 2 >/dev/null
 show_table=$root/build/demo/show_table

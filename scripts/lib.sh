@@ -9,6 +9,31 @@ lintrow_version() {
 # Runs a command as root, through sudo when not root already.
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else "${LINTROW_SUDO:-sudo}" "$@"; fi; }
 
+# What is missing, gathered by `need` and installed at once by
+# `install_needed` through apt-install.sh (which survives a package index
+# out of step with its mirror).
+#   need PACKAGE... -- CHECK...     PACKAGE is needed unless CHECK succeeds
+#   install_needed [QUIET]          QUIET: apt's output to stderr
+needed_packages=()
+need() {
+  local packages=()
+  while [ "$1" != "--" ]; do packages+=("$1"); shift; done
+  shift
+  "$@" >/dev/null 2>&1 || needed_packages+=("${packages[@]}")
+}
+install_needed() {
+  [ ${#needed_packages[@]} -gt 0 ] || return 0
+  # shellcheck disable=SC2046
+  set -- $(printf '%s\n' "${needed_packages[@]}" | sort -u)
+  needed_packages=()
+  echo "install: $*" >&2
+  "$(dirname "${BASH_SOURCE[0]}")/apt-install.sh" "$@" >&2
+}
+# A command on the PATH.
+have() { command -v "$1"; }
+# The system Python imports every module named.
+python_has() { local module; for module; do /usr/bin/python3 -c "import $module" || return 1; done; }
+
 # The Debian architecture of an ELF program or library, from its machine.
 elf_debian_arch() {
   case "$(readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p')" in

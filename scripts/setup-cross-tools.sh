@@ -5,17 +5,15 @@
 # their test programs with.
 #   setup-cross-tools.sh TRIPLE...      (aarch64-linux-gnu, s390x-linux-gnu)
 set -euo pipefail
-need_packages=()
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 for triple in "$@"; do
-  command -v "$triple-g++" >/dev/null || need_packages+=("g++-$triple")
-  command -v "qemu-${triple%%-*}-static" >/dev/null || need_packages+=(qemu-user-static)
   case "$triple" in aarch64-*) arch=arm64 ;; *) arch=${triple%%-*} ;; esac
-  [ -e "/usr/$triple/lib/libc.so.6" ] || need_packages+=("libc6-$arch-cross")
-  [ -e "/usr/$triple/lib/libgcc_s.so.1" ] || need_packages+=("libgcc-s1-$arch-cross")
-  [ -e "/usr/$triple/lib/libstdc++.so.6" ] || need_packages+=("libstdc++6-$arch-cross")
+  need "g++-$triple" -- have "$triple-g++"
+  need qemu-user-static -- have "qemu-${triple%%-*}-static"
+  need "libc6-$arch-cross" -- test -e "/usr/$triple/lib/libc.so.6"
+  need "libgcc-s1-$arch-cross" -- test -e "/usr/$triple/lib/libgcc_s.so.1"
+  need "libstdc++6-$arch-cross" -- test -e "/usr/$triple/lib/libstdc++.so.6"
 done
-if [ ${#need_packages[@]} -gt 0 ]; then
-  # shellcheck disable=SC2046
-  "$(dirname "$0")/apt-install.sh" $(printf '%s\n' "${need_packages[@]}" | sort -u)
-fi
+install_needed
 echo "setup: cross compilers ready for $*"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and checking the packages needs, when missing:
 # dpkg-dev (dpkg-shlibdeps), lintian, abigail-tools (abidw, abidiff), and the
-# system Python's setuptools, wheel, pip and venv for the wheels.
+# system Python's headers, setuptools, wheel, pip and venv for the wheels.
 set -euo pipefail
-missing=()
-command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
-command -v lintian >/dev/null || missing+=(lintian)
-command -v abidiff >/dev/null || missing+=(abigail-tools)
-command -v pkg-config >/dev/null || missing+=(pkg-config)
-/usr/bin/python3 -c 'import setuptools' 2>/dev/null || missing+=(python3-setuptools)
-/usr/bin/python3 -c 'import wheel' 2>/dev/null || missing+=(python3-wheel)
-/usr/bin/python3 -c 'import pip' 2>/dev/null || missing+=(python3-pip)
-/usr/bin/python3 -c 'import ensurepip' 2>/dev/null || missing+=(python3-venv)
-if [ ${#missing[@]} -gt 0 ]; then
-  "$(dirname "$0")/apt-install.sh" "${missing[@]}"
-fi
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+need dpkg-dev -- have dpkg-shlibdeps
+need lintian -- have lintian
+need abigail-tools -- have abidiff
+need pkg-config -- have pkg-config
+need python3-dev -- test -f "$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_paths()["include"])')/Python.h"
+need python3-setuptools -- python_has setuptools
+need python3-wheel -- python_has wheel
+need python3-pip -- python_has pip
+need python3-venv -- python_has ensurepip
+install_needed

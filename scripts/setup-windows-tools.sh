@@ -59,14 +59,13 @@ make_prefix() {
   echo "setup: $description Wine prefix ready after $(( $(date +%s) - started )) s"
 }
 
-need_packages=()
-command -v i686-w64-mingw32-g++-posix >/dev/null || need_packages+=(g++-mingw-w64-i686-posix)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need_packages+=(g++-mingw-w64-x86-64-posix)
-command -v llvm-dlltool >/dev/null || need_packages+=(llvm)
-command -v lld-link >/dev/null || need_packages+=(lld)
-command -v clang >/dev/null || need_packages+=(clang)
+need g++-mingw-w64-i686-posix -- have i686-w64-mingw32-g++-posix
+need g++-mingw-w64-x86-64-posix -- have x86_64-w64-mingw32-g++-posix
+need llvm -- have llvm-dlltool
+need lld -- have lld-link
+need clang -- have clang
 if [ "$LINTROW_WINE_ARCH" = compilers ]; then
-  if [ ${#need_packages[@]} -gt 0 ]; then "$(dirname "$0")/apt-install.sh" "${need_packages[@]}"; fi
+  install_needed
   echo "setup: Windows cross compilers ready"
   exit 0
 fi
@@ -75,13 +74,10 @@ if [ "$LINTROW_WINE_ARCH" = winarm64 ]; then
   # Debian's arm64 Wine beside the amd64 and i386 ones: the libraries from
   # libwine:arm64; its loader and server from wine64:arm64, which is only
   # unpacked (installed, it would remove the amd64 wine64).
-  command -v qemu-aarch64-static >/dev/null || need_packages+=(qemu-user-static)
-  dpkg -s libwine:arm64 >/dev/null 2>&1 || need_packages+=(libwine:arm64)
-  if [ ${#need_packages[@]} -gt 0 ]; then
-    echo "setup: installing ${need_packages[*]}"
-    dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
-    "$(dirname "$0")/apt-install.sh" "${need_packages[@]}"
-  fi
+  need qemu-user-static -- have qemu-aarch64-static
+  need libwine:arm64 -- dpkg -s libwine:arm64
+  dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
+  install_needed
   wine_dir=$(dirname "$(dirname "$(dirname "$wine_program")")")
   if [ ! -x "$wine_program" ] || [ ! -x "$wineserver_program" ]; then
     download=$(mktemp -d)
@@ -106,15 +102,12 @@ if [ "$LINTROW_WINE_ARCH" = winarm64 ]; then
   echo "setup: Windows on ARM64 tools ready (prefix $WINEPREFIX)"
   exit 0
 fi
-command -v wine >/dev/null || need_packages+=(wine)
-[ -x /usr/lib/wine/wine64 ] || need_packages+=(wine64)
-dpkg -s wine32:i386 >/dev/null 2>&1 || need_packages+=(wine32:i386)
-command -v qemu-i386-static >/dev/null || need_packages+=(qemu-user-static)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  echo "setup: installing ${need_packages[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
-  "$(dirname "$0")/apt-install.sh" "${need_packages[@]}"
-fi
+need wine -- have wine
+need wine64 -- test -x /usr/lib/wine/wine64
+need wine32:i386 -- dpkg -s wine32:i386
+need qemu-user-static -- have qemu-i386-static
+dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+install_needed
 
 # 32-bit Wine as qemu will load it, and 64-bit Wine natively.
 for program in /usr/lib/wine/wine /usr/lib/i386-linux-gnu/wine/i386-unix/ntdll.so; do

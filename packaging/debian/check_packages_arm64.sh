@@ -26,11 +26,10 @@ expected=tests/expected/revenue_by_customer.txt
 # arm64 beside amd64, with the C library the arm64 packages depend on and
 # the C++ runtime the consumer loads.
 dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-arm64_runtime=()
 for package in libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64; do
-  dpkg -s "$package" >/dev/null 2>&1 || arm64_runtime+=("$package")
+  need "$package" -- dpkg -s "$package"
 done
-[ ${#arm64_runtime[@]} = 0 ] || scripts/apt-install.sh "${arm64_runtime[@]}"
+install_needed
 scripts/setup-package-tools.sh
 for preset in debian debian-arm64; do
   cmake --preset "$preset" >/dev/null
