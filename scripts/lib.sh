@@ -95,7 +95,7 @@ require_loadable() {
         if [ -e "$directory/$needed" ]; then found=$directory/$needed; break; fi
       done
       if [ -z "$found" ]; then
-        echo "FAIL: $program needs $needed ($arch), which is in none of: $runpath $*;" \
+        echo "FAIL: $program needs $needed ($arch), which is in none of: ${runpath:+$runpath }$*;" \
           "install $(package_for_library "$needed" "$arch" "$1")"
         return 1
       fi

@@ -132,20 +132,22 @@ constexpr lintrow::platform::Calls kScriptedCalls = {library_open, library_read,
 // fuzzer's own: two readers of one process.
 const Api kModule = {CloseFile, CurrentRecord, Fields, GetField, GetLine, NextLine, Pos, PrepareFile, SetDelim, SkipToLine};
 lintrow::ReaderState own_state{};
-const Api kOwnReader = {
-    [] { return lintrow::close_file(own_state); },
-    [](StringSlot slot, int maxlen) { return lintrow::current_record(own_state, slot, maxlen); },
-    [] { return lintrow::fields(own_state); },
-    [](int index, StringSlot slot, int maxlen) { return lintrow::get_field(own_state, index, slot, maxlen); },
-    [](StringSlot slot, int maxlen) { return lintrow::get_line(own_state, slot, maxlen); },
-    [] { return lintrow::next_line(own_state); },
-    [] { return lintrow::position(own_state); },
-    [](const char* path) { return lintrow::prepare_file(own_state, path); },
-    [](const char* delimiter) { lintrow::set_delim(own_state, delimiter); },
-    [](const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
-        return lintrow::skip_to_line(own_state, prefix1, prefix2, slot, maxlen);
-    },
-};
+int LINTROW_CALL own_close() { return lintrow::close_file(own_state); }
+int LINTROW_CALL own_record(StringSlot slot, int maxlen) { return lintrow::current_record(own_state, slot, maxlen); }
+int LINTROW_CALL own_fields() { return lintrow::fields(own_state); }
+int LINTROW_CALL own_field(int index, StringSlot slot, int maxlen) {
+    return lintrow::get_field(own_state, index, slot, maxlen);
+}
+int LINTROW_CALL own_get_line(StringSlot slot, int maxlen) { return lintrow::get_line(own_state, slot, maxlen); }
+int LINTROW_CALL own_next_line() { return lintrow::next_line(own_state); }
+int LINTROW_CALL own_pos() { return lintrow::position(own_state); }
+int LINTROW_CALL own_prepare(const char* path) { return lintrow::prepare_file(own_state, path); }
+void LINTROW_CALL own_delim(const char* delimiter) { lintrow::set_delim(own_state, delimiter); }
+int LINTROW_CALL own_skip(const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
+    return lintrow::skip_to_line(own_state, prefix1, prefix2, slot, maxlen);
+}
+const Api kOwnReader = {own_close,     own_record, own_fields,  own_field, own_get_line,
+                        own_next_line, own_pos,    own_prepare, own_delim, own_skip};
 
 // One reader of the library beside its own model, each with its own copy
 // of the files.
