@@ -21,7 +21,7 @@ std::string expected_copy(const std::string& source, std::size_t count) {
     return out + '\0';
 }
 
-void expect_copy(const HostBuffer& buffer, int returned, const std::string& source, int count) {
+void expect_copy(const GuardedBuffer& buffer, int returned, const std::string& source, int count) {
     EXPECT_EQ(returned, count);
     EXPECT_EQ(buffer.written(), static_cast<std::size_t>(count) + 1) << "exactly n + 1 bytes are written";
     EXPECT_EQ(buffer.raw(static_cast<std::size_t>(count) + 1), expected_copy(source, static_cast<std::size_t>(count)));
@@ -31,18 +31,18 @@ TEST(GetLine, TruncatesToMaxlenAndWritesExactlyNPlusOneBytes) {
     for (int maxlen : {0, 1, 2, 5, 6, 7, 100}) {
         SCOPED_TRACE(maxlen);
         Opened file("abcdef\nnext\n");
-        HostBuffer buffer;
+        GuardedBuffer buffer;
         expect_copy(buffer, api().GetLine(buffer.slot(), maxlen), "abcdef", std::min(maxlen, 6));
-        HostBuffer again;
+        GuardedBuffer again;
         expect_copy(again, api().CurrentRecord(again.slot(), 6), "abcdef", 6);
-        HostBuffer next;
+        GuardedBuffer next;
         expect_copy(next, api().GetLine(next.slot(), maxlen), "next", std::min(maxlen, 4));
     }
 }
 
 TEST(GetLine, EmptyLineAndEndOfFileLeaveTheBufferUntouched) {
     Opened file("\r\nx");
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     EXPECT_EQ(api().GetLine(buffer.slot(), 10), 0);
     EXPECT_EQ(buffer.written(), 0u);
     EXPECT_EQ(api().Pos(), 2) << "the empty line's CR and LF were consumed";
@@ -56,7 +56,7 @@ TEST(GetLine, EmptyLineAndEndOfFileLeaveTheBufferUntouched) {
 TEST(GetLine, NulInsideALineCountsButHidesTheRest) {
     const std::string line("ab\0cd", 5);
     Opened file(line + "\n", ",");
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     expect_copy(buffer, api().GetLine(buffer.slot(), 100), line, 5);
     EXPECT_EQ(buffer.text(), "ab");
 }
@@ -65,13 +65,13 @@ TEST(CurrentRecord, RepeatsTheLineAndWritesEvenWhenEmpty) {
     Opened file("hello\n\n");
     ASSERT_EQ(api().NextLine(), 5);
     for (int i = 0; i < 3; ++i) {
-        HostBuffer buffer;
+        GuardedBuffer buffer;
         expect_copy(buffer, api().CurrentRecord(buffer.slot(), 100), "hello", 5);
     }
-    HostBuffer shorter;
+    GuardedBuffer shorter;
     expect_copy(shorter, api().CurrentRecord(shorter.slot(), 3), "hello", 3);
     ASSERT_EQ(api().NextLine(), 0);
-    HostBuffer empty;
+    GuardedBuffer empty;
     expect_copy(empty, api().CurrentRecord(empty.slot(), 100), "", 0);
 }
 
@@ -83,11 +83,11 @@ TEST(GetField, CopiesEachFieldFromItsRecordedStartAndLength) {
     const char* fields[] = {"a", "bc", "", "d"};
     for (int index = 1; index <= 4; ++index) {
         SCOPED_TRACE(index);
-        HostBuffer buffer;
+        GuardedBuffer buffer;
         const std::string field = fields[index - 1];
         expect_copy(buffer, api().GetField(index, buffer.slot(), 100), field, static_cast<int>(field.size()));
     }
-    HostBuffer truncated;
+    GuardedBuffer truncated;
     expect_copy(truncated, api().GetField(2, truncated.slot(), 1), "bc", 1);
 }
 
@@ -96,7 +96,7 @@ TEST(GetField, IndexOutOfRangeWritesNothing) {
     ASSERT_EQ(api().NextLine(), 7);
     for (int index : {5, 6, 1025, 1026, INT_MAX, 0, -1, -1025, INT_MIN}) {
         SCOPED_TRACE(index);
-        HostBuffer buffer;
+        GuardedBuffer buffer;
         EXPECT_EQ(api().GetField(index, buffer.slot(), 100), 0);
         EXPECT_EQ(buffer.written(), 0u);
     }
@@ -104,11 +104,11 @@ TEST(GetField, IndexOutOfRangeWritesNothing) {
 
 TEST(GetField, FieldsComeFromTheScanNotFromASplitOfTheCopy) {
     Opened file(std::string("a\0b\n", 4));  // delimiter left at NUL
-    HostBuffer line;
+    GuardedBuffer line;
     expect_copy(line, api().GetLine(line.slot(), 100), std::string("a\0b", 3), 3);
     EXPECT_EQ(line.text(), "a");
     ASSERT_EQ(api().Fields(), 2);
-    HostBuffer second;
+    GuardedBuffer second;
     expect_copy(second, api().GetField(2, second.slot(), 100), "b", 1);
 }
 
@@ -117,9 +117,9 @@ TEST(GetField, AtTheEndOfTheFileOneEmptyField) {
     ASSERT_EQ(api().NextLine(), 3);
     ASSERT_EQ(api().NextLine(), 0);
     ASSERT_EQ(api().Fields(), 1);
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     expect_copy(buffer, api().GetField(1, buffer.slot(), 100), "", 0);
-    HostBuffer beyond;
+    GuardedBuffer beyond;
     EXPECT_EQ(api().GetField(2, beyond.slot(), 100), 0);
     EXPECT_EQ(beyond.written(), 0u);
 }
@@ -144,14 +144,14 @@ class SkipTable : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SkipTable, StopsAtTheMatchOrAtAnEmptyLineOrTheEnd) {
     const SkipCase& c = GetParam();
     Opened file(c.bytes);
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     const int result = api().SkipToLine(c.prefix1, c.prefix2, buffer.slot(), c.maxlen);
     EXPECT_EQ(result, c.result);
     // Lines passed over may leave bytes behind the result, never beyond maxlen + 1.
     EXPECT_LE(buffer.written(), static_cast<std::size_t>(c.maxlen) + 1);
     EXPECT_EQ(buffer.raw(static_cast<std::size_t>(result) + 1), expected_copy(c.found, static_cast<std::size_t>(result)));
     EXPECT_EQ(buffer.text(), c.found.substr(0, c.found.find('\0')));
-    HostBuffer next;
+    GuardedBuffer next;
     EXPECT_EQ(api().GetLine(next.slot(), 100), c.next_length);
     if (c.next_length > 0) {
         EXPECT_EQ(next.text(), c.next);
@@ -175,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SkipToLine, MatchIsTheCurrentLine) {
     Opened file("a;b\nk;1;2\nz\n", ";");
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     ASSERT_EQ(api().SkipToLine("k", "q", buffer.slot(), 100), 5);
     EXPECT_EQ(api().Fields(), 3);
-    HostBuffer field;
+    GuardedBuffer field;
     expect_copy(field, api().GetField(3, field.slot(), 100), "2", 1);
 }
 
@@ -187,12 +187,12 @@ TEST(SkipToLine, MatchIsTheCurrentLine) {
 TEST(NoRoom, NegativeMaxlenWritesNothing) {
     Opened file("one\ntwo\nthree\nfour\n");
     for (int maxlen : {-1, INT_MIN}) {
-        HostBuffer buffer;
+        GuardedBuffer buffer;
         EXPECT_EQ(api().CurrentRecord(buffer.slot(), maxlen), 0);
         EXPECT_EQ(api().GetField(1, buffer.slot(), maxlen), 0);
         EXPECT_EQ(buffer.written(), 0u);
     }
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     EXPECT_EQ(api().GetLine(buffer.slot(), -1), 0);
     EXPECT_EQ(api().Pos(), 4) << "the line was consumed";
     EXPECT_EQ(api().SkipToLine("zzz", "yyy", buffer.slot(), -5), 0);
@@ -217,14 +217,14 @@ TEST(NoRoom, NullPointersNeverCrash) {
     api().SetDelim(nullptr);
     EXPECT_EQ(api().CloseFile(), 0);
     EXPECT_EQ(api().PrepareFile(nullptr), HFILE_ERROR);
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     EXPECT_EQ(api().SkipToLine(nullptr, nullptr, buffer.slot(), 10), 0);
     EXPECT_EQ(buffer.written(), 1u);
 }
 
 TEST(NoRoom, NullPrefixesAreEmpty) {
     Opened file("first\n");
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     EXPECT_EQ(api().SkipToLine(nullptr, "zz", buffer.slot(), 10), 5);
     EXPECT_EQ(buffer.text(), "first");
 }

@@ -56,7 +56,7 @@ void put(int fd, const std::string& bytes) {
 }
 
 std::string current_line() {
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     api().CurrentRecord(buffer.slot(), MAX_LINE_LENGTH);
     return buffer.text();
 }
@@ -118,7 +118,7 @@ TEST(LiveSource, FifoWriterWaitingForEachAnswerIsAnswered) {
     for (const char* expected : {"1", "22", "333"}) {
         ASSERT_GT(api().NextLine(), 0);
         EXPECT_EQ(api().Fields(), 2);
-        HostBuffer field;
+        GuardedBuffer field;
         api().GetField(2, field.slot(), MAX_LINE_LENGTH);
         EXPECT_EQ(field.text(), expected);
         std::lock_guard lock(mutex);

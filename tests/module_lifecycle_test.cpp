@@ -91,7 +91,7 @@ TEST(ModuleLifecycle, FreshModuleStartsInTheZeroState) {
     EXPECT_EQ(fresh.CloseFile(), HFILE_ERROR) << "nothing to close, and handle 0 is not the reader's";
     EXPECT_EQ(fresh.NextLine(), 0) << "no read from handle 0";
     EXPECT_EQ(fresh.Fields(), 1);
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     EXPECT_EQ(fresh.CurrentRecord(buffer.slot(), 10), 0);
     EXPECT_EQ(buffer.written(), 1u);
 }

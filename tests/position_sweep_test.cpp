@@ -101,7 +101,7 @@ std::vector<SweepFile> sweep_files() {
 class Twin {
 public:
     explicit Twin(const SweepFile& file) : file_(file), model_(files_) {
-        fake_.file().content = file.content;
+        fake_.files.files["f"] = file.content;
         files_.files["f"] = file.content;
         const bool library_opened = PrepareFile("f") != HFILE_ERROR;
         const bool model_opened = model_.PrepareFile("f") != HFILE_ERROR;
@@ -171,8 +171,8 @@ private:
     FakePlatform fake_;
     model::ScriptedFiles files_;
     model::ReferenceReader model_;
-    model::GuardedBuffer library_{};
-    model::GuardedBuffer model_buffer_{};
+    GuardedBuffer library_{};
+    GuardedBuffer model_buffer_{};
 };
 
 TEST(PositionSweep, EverySpecialByteAtEveryBlockOffsetOnEveryScanPath) {

@@ -24,7 +24,7 @@ struct Step {
 std::vector<Step> scan(int count) {
     Api& L = api();
     std::vector<Step> steps;
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     for (int i = 0; i < count; ++i) {
         const int length = L.NextLine();
         buffer.reset();
@@ -128,7 +128,7 @@ TEST(Scanner, FileOfExactlyOneFillWithoutFinalLineFeed) {
     bytes.back() = 'E';  // the last line now ends with the file
     Opened file(bytes);
     for (int i = 0; i < 511; ++i) ASSERT_EQ(api().NextLine(), 63);
-    HostBuffer last;
+    GuardedBuffer last;
     ASSERT_EQ(api().GetLine(last.slot(), 100), 64);
     EXPECT_EQ(last.text(), bytes.substr(bytes.size() - 64));
     EXPECT_EQ(api().NextLine(), 0);
@@ -145,18 +145,18 @@ TEST(Scanner, LineOfMaxDelimitersHasAnEntryForEveryField) {
     ASSERT_EQ(api().NextLine(), 1024);
     ASSERT_EQ(api().Fields(), 1025);
     for (int index = 1; index <= 1025; ++index) {
-        HostBuffer field;
+        GuardedBuffer field;
         ASSERT_EQ(api().GetField(index, field.slot(), 10), 0) << index;
         ASSERT_EQ(field.written(), 1u) << index;
         ASSERT_EQ(field.data()[0], '\0');
     }
-    HostBuffer record;
+    GuardedBuffer record;
     EXPECT_EQ(api().CurrentRecord(record.slot(), 2000), 1024);
     EXPECT_EQ(record.text(), repeat(',', 1024));
     EXPECT_EQ(api().NextLine(), 0);  // its line feed
     const std::string after = block_of_lines(300);
     for (int i = 0; i < 300; ++i) {
-        HostBuffer line;
+        GuardedBuffer line;
         ASSERT_EQ(api().GetLine(line.slot(), 100), 63) << i;
         ASSERT_EQ(line.text() + "\n", after.substr(static_cast<std::size_t>(i) * 64, 64)) << i;
         ASSERT_EQ(api().Fields(), 1);

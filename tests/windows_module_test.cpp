@@ -147,7 +147,7 @@ std::vector<std::string> read_lines(const std::string& path) {
     const Api& lib = api();
     if (lib.PrepareFile(path.c_str()) == HFILE_ERROR) return {"open failed"};
     std::vector<std::string> lines;
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     for (;;) {
         const int before = lib.Pos();
         const int length = lib.GetLine(buffer.slot(), MAX_LINE_LENGTH);

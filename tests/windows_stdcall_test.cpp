@@ -47,7 +47,7 @@ namespace {
 
 TEST(WindowsCallingConvention, EveryFunctionRemovesItsOwnArguments) {
     TempFile file("a,b\nc,d\n#e\n");
-    HostBuffer buffer;
+    GuardedBuffer buffer;
     char* pointer = buffer.data();
     const auto slot = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&pointer));
     const auto text = [](const char* s) { return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(s)); };

@@ -16,10 +16,11 @@
 #include "module/exports.h"
 #include "reader/reader.h"
 #include "support/api.h"
+#include "support/fake_platform.h"
 
 namespace {
 
-using lintrow::model::GuardedBuffer;
+using lintrow::test::GuardedBuffer;
 using lintrow::model::ReferenceReader;
 using lintrow::model::ScriptedFiles;
 using lintrow::test::Api;
@@ -109,42 +110,27 @@ char** pick_slot(std::uint8_t choice, GuardedBuffer& buffer, char*& null_pointer
     switch (choice % 8) {
         case 0: return nullptr;
         case 1: return &null_pointer;
-        default: return &buffer.pointer;
+        default: return buffer.slot();
     }
 }
-
-// The files of the reader whose call runs: the platform table is one for
-// the process, so its calls go to the files of whichever reader is called.
-ScriptedFiles* library_files = nullptr;
-
-lintrow::platform::Handle library_open(const char* path, lintrow::platform::OpenInfo&,
-                                       lintrow::platform::SourceKind& kind) {
-    kind = library_files->live ? lintrow::platform::SourceKind::Live : lintrow::platform::SourceKind::RegularFile;
-    return library_files->open(path);
-}
-std::int32_t library_read(lintrow::platform::Handle handle, unsigned char* into, std::int32_t size) {
-    return library_files->read(handle, into, size);
-}
-std::int32_t library_close(lintrow::platform::Handle handle) { return library_files->close(handle); }
-constexpr lintrow::platform::Calls kScriptedCalls = {library_open, library_read, library_close};
 
 // The module's ten exports, and the same ten over a reader state of the
 // fuzzer's own: two readers of one process.
 const Api kModule = {CloseFile, CurrentRecord, Fields, GetField, GetLine, NextLine, Pos, PrepareFile, SetDelim, SkipToLine};
-lintrow::ReaderState own_state{};
-int LINTROW_CALL own_close() { return lintrow::close_file(own_state); }
-int LINTROW_CALL own_record(StringSlot slot, int maxlen) { return lintrow::current_record(own_state, slot, maxlen); }
-int LINTROW_CALL own_fields() { return lintrow::fields(own_state); }
+// The second reader: the tests' own, put into its zero state by FakePlatform.
+int LINTROW_CALL own_close() { return lintrow::close_file(lintrow::test::fake_reader()); }
+int LINTROW_CALL own_record(StringSlot slot, int maxlen) { return lintrow::current_record(lintrow::test::fake_reader(), slot, maxlen); }
+int LINTROW_CALL own_fields() { return lintrow::fields(lintrow::test::fake_reader()); }
 int LINTROW_CALL own_field(int index, StringSlot slot, int maxlen) {
-    return lintrow::get_field(own_state, index, slot, maxlen);
+    return lintrow::get_field(lintrow::test::fake_reader(), index, slot, maxlen);
 }
-int LINTROW_CALL own_get_line(StringSlot slot, int maxlen) { return lintrow::get_line(own_state, slot, maxlen); }
-int LINTROW_CALL own_next_line() { return lintrow::next_line(own_state); }
-int LINTROW_CALL own_pos() { return lintrow::position(own_state); }
-int LINTROW_CALL own_prepare(const char* path) { return lintrow::prepare_file(own_state, path); }
-void LINTROW_CALL own_delim(const char* delimiter) { lintrow::set_delim(own_state, delimiter); }
+int LINTROW_CALL own_get_line(StringSlot slot, int maxlen) { return lintrow::get_line(lintrow::test::fake_reader(), slot, maxlen); }
+int LINTROW_CALL own_next_line() { return lintrow::next_line(lintrow::test::fake_reader()); }
+int LINTROW_CALL own_pos() { return lintrow::position(lintrow::test::fake_reader()); }
+int LINTROW_CALL own_prepare(const char* path) { return lintrow::prepare_file(lintrow::test::fake_reader(), path); }
+void LINTROW_CALL own_delim(const char* delimiter) { lintrow::set_delim(lintrow::test::fake_reader(), delimiter); }
 int LINTROW_CALL own_skip(const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
-    return lintrow::skip_to_line(own_state, prefix1, prefix2, slot, maxlen);
+    return lintrow::skip_to_line(lintrow::test::fake_reader(), prefix1, prefix2, slot, maxlen);
 }
 const Api kOwnReader = {own_close,     own_record, own_fields,  own_field, own_get_line,
                         own_next_line, own_pos,    own_prepare, own_delim, own_skip};
@@ -191,11 +177,10 @@ ScriptedFiles decode_files(Decoder& in) {
 // of its first byte picks: each must give exactly what the model gives for
 // its calls alone.
 void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
-    own_state = lintrow::ReaderState{};
+    lintrow::test::FakePlatform platform;
     Twin module(kModule, files, 3);
     Twin own(kOwnReader, files, 1003);
     lintrow::module_reader() = lintrow::ReaderState{};
-    lintrow::platform::active_calls = &kScriptedCalls;
 
     GuardedBuffer library_buffer;
     GuardedBuffer model_buffer;
@@ -208,7 +193,7 @@ void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
         Twin& twin = two_readers && (op & 0x80) != 0 ? own : module;
         const Api& lib = twin.library;
         ReferenceReader& model = twin.model;
-        library_files = &twin.library_files;
+        platform.route_to(twin.library_files);
         library_buffer.reset();
         model_buffer.reset();
         char* library_null = nullptr;
@@ -274,7 +259,6 @@ void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
                                     ", model " + std::to_string(twin.model_files.read_calls())));
         }
     }
-    lintrow::platform::active_calls = &lintrow::platform::kSystemCalls;
 }
 
 }  // namespace

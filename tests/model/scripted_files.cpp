@@ -26,15 +26,17 @@ std::int32_t ScriptedFiles::read(std::int32_t handle, unsigned char* into, std::
     if (chunk != 0) count = std::min(count, chunk);
     std::memcpy(into, content.data() + file->second.offset, count);
     file->second.offset += count;
+    if (claims_more && count > 0) return size + 100;
     return static_cast<std::int32_t>(count);
 }
 
 std::int32_t ScriptedFiles::close(std::int32_t handle) {
+    ++close_calls_;
     if (open_.erase(handle) == 0) {
         misuse = true;
         return -1;
     }
-    return 0;
+    return close_result;
 }
 
 }  // namespace lintrow::model

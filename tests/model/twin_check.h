@@ -10,22 +10,11 @@
 
 #include "Lintrow.h"
 #include "reference_reader.h"
+#include "support/guarded_buffer.h"
 
 namespace lintrow::model {
 
-// The host's buffer for a copy: room for the longest one, guard bytes before
-// and after it.
-struct GuardedBuffer {
-    static constexpr std::size_t kGuard = 32;
-    char bytes[kGuard + MAX_LINE_LENGTH + 1 + kGuard];
-    char* pointer;
-    // Fills the buffer with the guard pattern; returns the slot to copy through.
-    char** reset() {
-        std::memset(bytes, 0xA5, sizeof bytes);
-        pointer = bytes + kGuard;
-        return &pointer;
-    }
-};
+using test::GuardedBuffer;
 
 // What the library's reader reports after a call besides its result.
 struct Counters {
@@ -43,12 +32,14 @@ inline std::string difference(long library_result, Counters library, long model_
     if (library_result != model_result) return both("result", library_result, model_result);
     if (library.fields != model.Fields()) return both("Fields()", library.fields, model.Fields());
     if (library.pos != model.Pos()) return both("Pos()", library.pos, model.Pos());
-    if (std::memcmp(library_buffer.bytes, model_buffer.bytes, sizeof library_buffer.bytes) != 0) {
+    const auto& library_bytes = library_buffer.all();
+    const auto& model_bytes = model_buffer.all();
+    if (library_bytes != model_bytes) {
         std::size_t at = 0;
-        while (library_buffer.bytes[at] == model_buffer.bytes[at]) ++at;
+        while (library_bytes[at] == model_bytes[at]) ++at;
         const long offset = static_cast<long>(at) - static_cast<long>(GuardedBuffer::kGuard);
-        return both(("buffer byte " + std::to_string(offset)).c_str(), static_cast<unsigned char>(library_buffer.bytes[at]),
-                    static_cast<unsigned char>(model_buffer.bytes[at]));
+        return both(("buffer byte " + std::to_string(offset)).c_str(), static_cast<unsigned char>(library_bytes[at]),
+                    static_cast<unsigned char>(model_bytes[at]));
     }
     return {};
 }

@@ -1,34 +1,13 @@
-// A platform table over an in-memory file whose calls can be made to fail,
-// to return short, and are counted.
+// The platform table over the tests' in-memory files (model::ScriptedFiles),
+// and a reader of the tests' own to drive through it.
 #pragma once
 
-#include <set>
-#include <string>
-
+#include "model/scripted_files.h"
 #include "platform/platform.h"
 #include "reader/reader.h"
 
 namespace lintrow::test {
 
-struct FakeFile {
-    std::string content;
-    std::size_t offset = 0;
-    bool open_fails = false;
-    platform::Handle handle = 7;
-    std::set<int> failing_reads;  // read calls (counted from 1) that fail
-    std::size_t chunk = 0;        // most bytes one read returns; 0 for no limit
-    int close_result = 0;
-    bool claims_more = false;     // reads report more bytes than were asked for
-    platform::SourceKind kind = platform::SourceKind::RegularFile;
-
-    int open_calls = 0;
-    int read_calls = 0;
-    int close_calls = 0;
-    platform::Handle last_read_handle = 0;
-};
-
-// Puts the fake in place of the system's calls and the reader back into its
-// zero state; both are undone at the end of the scope.
 // The reader these tests drive: an instance of their own, not the module's,
 // put back into its zero state by FakePlatform, with the ten operations on
 // it under the exports' names, so that a test reads as a host's code.
@@ -46,13 +25,19 @@ inline int SkipToLine(const char* prefix1, const char* prefix2, StringSlot slot,
     return skip_to_line(fake_reader(), prefix1, prefix2, slot, maxlen);
 }
 
+// Puts a table over `files` in place of the system's calls, handles
+// numbered from 7, and fake_reader() into its zero state; the system's calls
+// come back at the end of the scope. route_to() sends the calls to another
+// set of files (the fuzzer's second reader has its own).
 class FakePlatform {
 public:
     FakePlatform();
     ~FakePlatform();
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
-    FakeFile& file();
+    void route_to(model::ScriptedFiles& other);
+
+    model::ScriptedFiles files;
 };
 
 }  // namespace lintrow::test
