@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,6 @@ namespace lintrow::test {
 namespace {
 
 constexpr int kBlock = 64;
-constexpr int kFill = READ_BUFFER_SIZE;
 
 // A file, and the offsets near which every call is compared (elsewhere only
 // the scans, which keeps the sweep fast under emulation).
@@ -30,68 +31,25 @@ struct SweepFile {
     std::vector<int> marks;
 };
 
-// Short lines with fields, left in place by the scanner: the background into
-// which the special bytes go. Line lengths vary so that line ends fall at
-// every offset of a block.
-std::string background(int size) {
-    std::string text;
-    for (int line = 0; static_cast<int>(text.size()) < size; ++line) {
-        for (int field = 0; field <= line % 5; ++field) text += std::string(1 + (line + field) % 7, 'a' + field) + ',';
-        text += "z\n";
-    }
-    text.resize(static_cast<std::size_t>(size));
-    return text;
-}
-
-// The offsets at which each byte class goes: offset `offset` of the first
-// block of a fill, of its last block, and of the first block of the next
-// fill (so that the line around it straddles the fill boundary).
-std::vector<int> block_positions(int offset) { return {offset, kFill - kBlock + offset, kFill + offset}; }
-
+// The files tests/support/special_bytes.py wrote at build time: each byte
+// class at each block offset, in a fill's first and last block and past
+// its end, and long lines whose line feed falls at each offset.
 std::vector<SweepFile> sweep_files() {
-    struct ByteClass {
-        const char* name;
-        std::string bytes;
-    };
-    // CR LF at offset 63 splits across two blocks; 0x80 and above must be
-    // ordinary beside the rest.
-    const ByteClass classes[] = {{"LF", "\n"},   {"CR", "\r"},     {"CR LF", "\r\n"},     {"NUL", std::string(1, '\0')},
-                                 {"delimiter", ","}, {"high byte", "\x80"}, {"high bytes", "\xff\xa5"}};
     std::vector<SweepFile> files;
-    for (const ByteClass& byte_class : classes) {
-        for (int offset = 0; offset < kBlock; ++offset) {
-            SweepFile file{std::string(byte_class.name) + " at offset " + std::to_string(offset), background(kFill + 2 * kBlock), {}};
-            for (const int at : block_positions(offset)) {
-                file.content.replace(static_cast<std::size_t>(at), byte_class.bytes.size(), byte_class.bytes);
-                file.marks.push_back(at);
-            }
-            files.push_back(file);
-        }
-    }
-    // Lines of 1,023, 1,024 and 1,025 characters whose line feed falls at
-    // each offset, in the first fill, in its last block and just past it:
-    // left in place, ended by CR LF, or holding a NUL.
-    const char* const endings[] = {"LF", "CR LF", "NUL inside"};
-    for (const int length : {1023, 1024, 1025}) {
-        for (const char* ending : endings) {
-            for (int offset = 0; offset < kBlock; ++offset) {
-                SweepFile file{std::to_string(length) + " characters, " + ending + ", LF at offset " + std::to_string(offset),
-                               background(kFill + 2 * kBlock), {}};
-                for (const int line_feed : {20 * kBlock + offset, kFill - kBlock + offset, kFill + offset}) {
-                    std::string line = background(length);
-                    for (char& c : line) c = c == '\n' ? ';' : c;
-                    if (std::strcmp(ending, "CR LF") == 0) line += '\r';
-                    if (std::strcmp(ending, "NUL inside") == 0) line[static_cast<std::size_t>(length) / 2] = '\0';
-                    const int start = line_feed - static_cast<int>(line.size());
-                    file.content.replace(static_cast<std::size_t>(start - 1), 1, "\n");
-                    file.content.replace(static_cast<std::size_t>(start), line.size(), line);
-                    file.content[static_cast<std::size_t>(line_feed)] = '\n';
-                    file.marks.push_back(start);
-                    file.marks.push_back(line_feed);
-                }
-                files.push_back(file);
-            }
-        }
+    std::ifstream index(std::string(LINTROW_SWEEP_DIR) + "/index.txt");
+    std::string entry;
+    while (std::getline(index, entry)) {
+        std::istringstream fields(entry);
+        std::string file_name, marks;
+        SweepFile file;
+        std::getline(fields, file_name, '\t');
+        std::getline(fields, file.name, '\t');
+        std::getline(fields, marks);
+        std::ifstream content(std::string(LINTROW_SWEEP_DIR) + "/" + file_name, std::ios::binary);
+        file.content.assign(std::istreambuf_iterator<char>(content), std::istreambuf_iterator<char>());
+        std::istringstream mark_list(marks);
+        for (std::string mark; std::getline(mark_list, mark, ',');) file.marks.push_back(std::stoi(mark));
+        files.push_back(std::move(file));
     }
     return files;
 }
@@ -177,6 +135,7 @@ private:
 
 TEST(PositionSweep, EverySpecialByteAtEveryBlockOffsetOnEveryScanPath) {
     const std::vector<SweepFile> files = sweep_files();
+    ASSERT_EQ(files.size(), 1024u) << "the files special_bytes.py writes into " LINTROW_SWEEP_DIR;
     int paths = 0;
     for (const NamedScanPath& named : kScanPaths) {
         if (!use_scan_path(named.path)) continue;

@@ -23,23 +23,12 @@ import pathlib, sys
 work, source = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 files = sorted((source / "examples" / "sample").glob("*.csv"))
 
-# Each special byte at every offset of a block, in short lines left in
-# place, at the start of a fill, in its last block and past its end.
-line = b"VlaA9jH,x,\xa5z\n"
-data = bytearray((line * (6 * 32768 // len(line) + 1))[:6 * 32768])
-specials = [b"\n", b"\r", b"\r\n", b"\0", b",", b"\x80"]
-for block in range(2 * 512):
-    offset = block % 64
-    special = specials[(block // 64) % len(specials)]
-    data[64 * block + offset:64 * block + offset + len(special)] = special
-# Lines of 1,023, 1,024 and 1,025 characters whose LF falls at each offset.
-for index, length in enumerate(l for l in (1023, 1024, 1025) for _ in range(16)):
-    end = 3 * 32768 + 2048 * index + (index * 5) % 64
-    data[end - length - 1] = ord("\n")
-    data[end - length:end] = (b"q,r;" * 300)[:length]
-    data[end] = ord("\n")
+# Each special byte at every offset of a block, and lines of 1,023 to 1,025
+# characters ending at each, from the tests' one special-byte generator.
+sys.path.insert(0, str(source / "tests" / "support"))
+import special_bytes
 edges = work / "edges.txt"
-edges.write_bytes(bytes(data))
+edges.write_bytes(special_bytes.edges_file())
 files.append(edges)
 
 # A sample again at each length of its full Windows path, with \ and with /.

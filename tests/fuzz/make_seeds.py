@@ -7,6 +7,10 @@ import os
 import struct
 import sys
 
+# The special bytes over short lines, from the tests' one generator.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from special_bytes import background, edge_specials  # noqa: E402
+
 def u16(n):
     return struct.pack('<H', n)
 
@@ -50,27 +54,9 @@ def skip(p1, p2, maxlen=8): return call(7, p1, p2, 2 + 8 * maxlen)  # maxlen pic
 def drain(count): return call(8, count)
 PULL = getline(8) + field(8) + field(9) + field(10) + record(10)
 
-def background(size, specials, start=0):
-    """Short lines with fields, left in place by the scanner, and special
-    bytes at absolute file offsets (the lines begin at file offset start)."""
-    line = b'VlaA9jH,x,\xa5z\n'
-    data = bytearray((line * (size // len(line) + 1))[:size])
-    for at, byte in specials:
-        data[at - start] = ord(byte)
-    return bytes(data)
-
-# NUL, CR, LF and the delimiter at offsets 0, 31, 32 and 63 of 64-byte
-# blocks, one to a block and so each in a line of its own (no offset 63 is
-# followed by an offset 0 in the next block): a classifier that misses one
-# lane leaves a line in place that must be copied, or cuts one wrongly.
-EDGES = [(offset, byte) for byte in '\0\r\n,' for offset in (0, 31, 63, 32)]
-
 def literal_pieces(data):
     """data as pieces of up to 255 bytes, each counted by file()."""
     return [literal(data[i:i + 255]) for i in range(0, len(data), 255)]
-
-def edge_specials(first_block):
-    return [(64 * (first_block + k) + offset, byte) for k, (offset, byte) in enumerate(EDGES)]
 
 SEEDS = {
     'fill-boundary': header() + file(filler(32768)) + file(filler(65536, 1))
