@@ -99,9 +99,13 @@ public:
                     return false;
                 }
             }
-            if (!same("CurrentRecord", CurrentRecord(library_.reset(), maxlen + 3),
-                      model_.CurrentRecord(model_buffer_.reset(), maxlen + 3))) {
-                return false;
+            // Cut short, and whole: the whole line's copy shows a missed NUL
+            // whatever maxlen this line's scan had.
+            for (const int record_maxlen : {maxlen + 3, int{MAX_LINE_LENGTH}}) {
+                if (!same("CurrentRecord", CurrentRecord(library_.reset(), record_maxlen),
+                          model_.CurrentRecord(model_buffer_.reset(), record_maxlen))) {
+                    return false;
+                }
             }
         }
     }
