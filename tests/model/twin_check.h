@@ -10,7 +10,7 @@
 
 #include "Lintrow.h"
 #include "reference_reader.h"
-#include "support/guarded_buffer.h"
+#include "support/files.h"
 
 namespace lintrow::model {
 

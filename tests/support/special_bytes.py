@@ -1,15 +1,11 @@
 #!/usr/bin/env python3
-"""The one generator of the tests' special-byte files: bytes that the
-scanner treats specially (LF, CR, CR LF, NUL, the delimiter) and ordinary
-high bytes, placed at chosen offsets of 64-byte blocks over a background of
-short lines that the scanner leaves in place. The position sweep, the ARM64
-host's input and the fuzzer's seeds are all made from it.
+"""The tests' one generator of special bytes (LF, CR, CR LF, NUL, the
+delimiter, high bytes) at chosen offsets of 64-byte blocks, over short lines
+the scanner leaves in place: for the position sweep, the ARM64 host's input
+and the fuzzer's seeds.
 
-    special_bytes.py sweep DIR     the sweep's files, and DIR/index.txt:
-                                   one line per file, its name and its marks
-    special_bytes.py edges FILE    the ARM64 host's file: each byte class at
-                                   every offset of a block, and lines of
-                                   1,023 to 1,025 characters ending at each
+    special_bytes.py sweep DIR     the sweep's files; DIR/index.txt names each and its marks
+    special_bytes.py edges FILE    the ARM64 host's file
 """
 import pathlib
 import sys
@@ -32,10 +28,6 @@ def background(size, specials=(), start=0):
     for at, byte in specials:
         data[at - start] = ord(byte)
     return bytes(data)
-
-
-def place(data, at, special):
-    data[at:at + len(special)] = special
 
 
 def block_positions(offset):
@@ -66,7 +58,7 @@ def sweep_files():
         for offset in range(BLOCK):
             data = bytearray(background(FILL + 2 * BLOCK))
             for at in block_positions(offset):
-                place(data, at, special)
+                data[at:at + len(special)] = special
             files.append((f"{name} at offset {offset}", bytes(data), block_positions(offset)))
     for length in (1023, 1024, 1025):
         for ending in ("LF", "CR LF", "NUL inside"):
@@ -77,7 +69,7 @@ def sweep_files():
                     line = long_line(length, ending)
                     start = line_feed - len(line)
                     data[start - 1] = ord("\n")
-                    place(data, start, line)
+                    data[start:line_feed] = line
                     data[line_feed] = ord("\n")
                     marks += [start, line_feed]
                 files.append((f"{length} characters, {ending}, LF at offset {offset}", bytes(data), marks))
@@ -91,11 +83,12 @@ def edges_file():
     data = bytearray(background(6 * FILL))
     for block in range(2 * 512):
         offset = block % BLOCK
-        place(data, BLOCK * block + offset, BYTE_CLASSES[(block // BLOCK) % len(BYTE_CLASSES)][1])
+        special = BYTE_CLASSES[(block // BLOCK) % len(BYTE_CLASSES)][1]
+        data[BLOCK * block + offset:BLOCK * block + offset + len(special)] = special
     for index, length in enumerate(length for length in (1023, 1024, 1025) for _ in range(16)):
         end = 3 * FILL + 2048 * index + (index * 5) % BLOCK
         data[end - length - 1] = ord("\n")
-        place(data, end - length, long_line(length, "LF"))
+        data[end - length:end] = long_line(length, "LF")
         data[end] = ord("\n")
     return bytes(data)
 
