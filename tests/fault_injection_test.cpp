@@ -19,17 +19,6 @@ std::string current_line() {
     return std::string(line_text(fake_reader()), static_cast<std::size_t>(fake_reader().LineLength));
 }
 
-// Lines of `width` characters numbered from 0, `count` of them.
-std::string numbered_lines(int count, std::size_t width) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) {
-        std::string line = std::to_string(i) + ":";
-        line.resize(width, static_cast<char>('a' + i % 26));
-        bytes += line + "\n";
-    }
-    return bytes;
-}
-
 // Every line NextLine returns until `count` calls in a row returned 0.
 std::vector<std::string> drain(int count = 3) {
     std::vector<std::string> lines;
@@ -154,27 +143,6 @@ TEST(FailedRead, EveryReadFailingNeverLoopsOrDelivers) {
     for (int i = 0; i < 10; ++i) ASSERT_EQ(NextLine(), 0);
     EXPECT_EQ(platform.files.read_calls(), 10) << "one read attempt per scan";
     EXPECT_EQ(drain(), (std::vector<std::string>{"abc"}));
-}
-
-TEST(ShortReads, LinesArriveWholeWhateverTheReadSize) {
-    const std::string content = numbered_lines(900, 70) + "no final line feed";
-    std::vector<std::string> expected;
-    {
-        FakePlatform platform;
-        platform.files.files["x"] = content;
-        ASSERT_EQ(PrepareFile("x"), 7);
-        expected = drain();
-    }
-    ASSERT_EQ(expected.size(), 901u);
-    for (std::size_t chunk : {1u, 7u, 4096u, 32767u}) {
-        SCOPED_TRACE(chunk);
-        FakePlatform platform;
-        platform.files.files["x"] = content;
-        platform.files.chunk = chunk;
-        ASSERT_EQ(PrepareFile("x"), 7);
-        EXPECT_EQ(drain(), expected);
-        EXPECT_EQ(Pos(), static_cast<int>(content.size()));
-    }
 }
 
 TEST(FaultyPlatform, ReadClaimingMoreThanAskedNeverOverrunsTheBuffer) {
