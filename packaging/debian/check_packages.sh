@@ -7,7 +7,7 @@
 #    Python package of the source tree finds the system's library; removed
 #    with dpkg -r, no file of theirs is left;
 # 3. the Linux wheel installed into a fresh virtual environment with pip
-#    --no-index, the wrapper's tests run against the installed package.
+#    --no-index, the package's tests run against it on both backends.
 # Needs root (dpkg). Removes what it installed, also when a check fails.
 # The packages' version and architecture are read from what the build made.
 #   check_packages.sh

@@ -3,7 +3,7 @@
 # needs: the DLL as built, for the machine its name says (so the 32-bit and
 # 64-bit packages can never be swapped), the header, the .def, both import
 # libraries, the README and the license. Then the same for the Python wheel
-# of that bitness: its tag, the wrapper and the DLL.
+# of that bitness: its tag, the package (the ctypes backend) and the DLL.
 #   check_windows_package.sh BUILD_DIR SOURCE_DIR win32|win64|winarm64
 set -euo pipefail
 build=$1
@@ -69,4 +69,4 @@ for module in __init__.py _ctypes_reader.py; do
 done
 wheel_machine=$(dll_machine "$work/wheel/contents/lintrow/Lintrow.dll")
 [ "$wheel_machine" = "$machine" ] || { echo "FAIL: $(basename "$wheel") holds a DLL for $wheel_machine"; exit 1; }
-echo "$(basename "$wheel"): tagged $wheel_platform, holds the wrapper and the DLL for $machine"
+echo "$(basename "$wheel"): tagged $wheel_platform, holds the package and the DLL for $machine"
