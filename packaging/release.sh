@@ -3,8 +3,9 @@
 #   Lintrow-<version>-Linux.tar.gz             the Linux library, header, CMake and pkg-config files
 #   liblintrow1_<version>-1_<arch>.deb         the Debian runtime package, amd64 and arm64
 #   liblintrow-dev_<version>-1_<arch>.deb      the Debian development package, amd64 and arm64
-#   lintrow-<version>-py3-none-<platform>.whl  the Python package for Linux x86-64 and AArch64,
-#                                              win32, win_amd64 and win_arm64
+#   lintrow-<version>-cp310-abi3-<platform>.whl  the Python package with its extension, Linux
+#                                              x86-64 and AArch64
+#   lintrow-<version>-py3-none-<platform>.whl  the Python package (ctypes), win32, win_amd64, win_arm64
 #   Lintrow-<version>-win32.zip, -win64.zip,   the Windows DLLs with header and import libraries
 #   -winarm64.zip
 # Installs what it needs (compilers, packaging tools) when missing. The
@@ -51,7 +52,8 @@ done
 
 step "Python wheels"
 packaging/wheel/build-wheel.sh build/debian/libLintrow.so."$version" linux dist build/debian/liblintrow_core.a
-packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."$version" linux dist
+LINTROW_ARM64_PYTHON=$(packaging/wheel/arm64-python.sh) \
+  packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."$version" linux dist build/debian-arm64/liblintrow_core.a
 packaging/wheel/build-wheel.sh build/release-win32/bin/Lintrow.dll win32 dist
 packaging/wheel/build-wheel.sh build/release-win64/bin/Lintrow.dll win_amd64 dist
 packaging/wheel/build-wheel.sh build/release-winarm64/bin/Lintrow.dll win_arm64 dist

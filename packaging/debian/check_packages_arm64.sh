@@ -81,13 +81,29 @@ done)
 echo "removed: no arm64 file is left, the amd64 packages are whole"
 
 echo "--- aarch64 wheel"
-wheel=$(packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."${version%-*}" linux "$work/wheel")
+# The extension is cross-built against Debian's arm64 Python, unpacked into
+# the build directory, and run by that Python under qemu.
+LINTROW_ARM64_PYTHON=$(packaging/wheel/arm64-python.sh)
+export LINTROW_ARM64_PYTHON
+wheel=$(packaging/wheel/build-wheel.sh build/debian-arm64/libLintrow.so."${version%-*}" linux "$work/wheel" \
+        build/debian-arm64/liblintrow_core.a)
 case "$(basename "$wheel")" in
-  lintrow-*-py3-none-manylinux_2_[0-9]*_aarch64.whl) ;;
+  lintrow-*-cp310-abi3-manylinux_2_[0-9]*_aarch64.whl) ;;
   *) echo "FAIL: the aarch64 wheel is named $(basename "$wheel")"; exit 1 ;;
 esac
 python3 -m zipfile -e "$wheel" "$work/wheel/contents"
-readelf -h "$work/wheel/contents/lintrow/libLintrow.so.1" | grep -q 'Machine: *AArch64' ||
-  { echo "FAIL: the aarch64 wheel's library is not for AArch64"; exit 1; }
+for binary in libLintrow.so.1 _lintrow.abi3.so; do
+  readelf -h "$work/wheel/contents/lintrow/$binary" | grep -q 'Machine: *AArch64' ||
+    { echo "FAIL: the aarch64 wheel's $binary is not for AArch64"; exit 1; }
+done
 cmp "$work"/wheel/contents/lintrow-*.dist-info/LICENSE LICENSE
-echo "$(basename "$wheel"): an AArch64 library, the licence"
+# The package's tests on both backends, by the arm64 Python, from the
+# unpacked wheel alone (-P: nothing of the source tree on sys.path).
+python_arm64=$(ls "$LINTROW_ARM64_PYTHON"/usr/bin/python3.[0-9]*)
+for library in "$work"/wheel/contents/lintrow/*.so*; do
+  require_loadable "$library" / "$work/wheel/contents/lintrow" /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu
+done
+(cd "$work" && env -u LINTROW_LIBRARY LINTROW_TEST_INSTALLED="$work/wheel/contents" PYTHONPATH="$work/wheel/contents" \
+   timeout 600 qemu-aarch64-static -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu:/lib/aarch64-linux-gnu \
+   "$python_arm64" -P "$root/bindings/python/tests/test_lintrow.py" 2>&1 | tail -n 3)
+echo "$(basename "$wheel"): an AArch64 library and extension, the licence; the package's tests pass under qemu on both backends"

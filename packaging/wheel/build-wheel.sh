@@ -10,6 +10,8 @@
 # build) the wheel also carries the compiled extension, built by setuptools
 # against the system's Python (python3-dev) for its stable ABI (tag
 # cp310-abi3); without it the wheel is the ctypes backend alone (py3-none).
+# An AArch64 extension is cross-built against the headers of the arm64
+# Python that arm64-python.sh unpacks (LINTROW_ARM64_PYTHON, its directory).
 # Prints the wheel's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -47,6 +49,11 @@ mkdir -p "$out_dir"
 tag=py3-none
 [ -z "$core_archive" ] || tag=cp310-abi3
 rm -f "$out_dir"/lintrow-"$version"-"$tag"-"$platform".whl
+if [ -n "$core_archive" ] && [ "${machine:-}" = aarch64 ]; then
+  [ -n "${LINTROW_ARM64_PYTHON:-}" ] || { echo "build-wheel: set LINTROW_ARM64_PYTHON (arm64-python.sh)" >&2; exit 1; }
+  export CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ LDSHARED="aarch64-linux-gnu-gcc -shared"
+  export CFLAGS="-I$LINTROW_ARM64_PYTHON/usr/include"
+fi
 LINTROW_WHEEL_PLATFORM=$platform LINTROW_WHEEL_VERSION=$version LINTROW_SOURCE_ROOT=$root \
   LINTROW_CORE_ARCHIVE=$core_archive \
   "$python" -m pip wheel --quiet --no-build-isolation --no-index --no-deps -w "$out_dir" "$stage" >&2

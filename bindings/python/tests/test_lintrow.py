@@ -27,8 +27,10 @@ if (INSTALLED or os.environ.get("LINTROW_EXPECT_EXTENSION")) and sys.platform ==
 
 if INSTALLED:
     package = pathlib.Path(lintrow.__file__).resolve().parent
-    if not package.is_relative_to(pathlib.Path(INSTALLED).resolve()) or \
-            any(pathlib.Path(entry or ".").resolve().is_relative_to(ROOT) for entry in sys.path):
+    # No other directory on sys.path could give a lintrow (the source tree's).
+    others = [entry for entry in sys.path if (pathlib.Path(entry or ".") / "lintrow").exists()
+              and not pathlib.Path(entry or ".").resolve().is_relative_to(pathlib.Path(INSTALLED).resolve())]
+    if not package.is_relative_to(pathlib.Path(INSTALLED).resolve()) or others:
         sys.exit(f"lintrow comes from {package}, sys.path is {sys.path}: not the installed package alone")
     if pathlib.Path(lintrow.load()._name).parent != package:
         sys.exit(f"the installed package loads {lintrow.load()._name}, not the library inside it")
@@ -252,6 +254,8 @@ class ReaderTest:
         self.assertEqual(sorted(map(tuple, taken)), sorted(map(tuple, expected[SAMPLE])))
 
     def test_a_dll_of_the_other_bitness_is_named_not_loaded(self):
+        if self.backend != "ctypes":
+            self.skipTest("only the ctypes backend loads a library")
         bits = struct.calcsize("P") * 8
         machine = 0x14C if bits == 64 else 0x8664  # i386, x86-64
         header = bytearray(512)
@@ -259,7 +263,8 @@ class ReaderTest:
         struct.pack_into("<I", header, 0x3C, 0x80)
         header[0x80:0x84] = b"PE\0\0"
         struct.pack_into("<H", header, 0x84, machine)
-        with self.assertRaisesRegex(lintrow.WrongBitnessError, f"win{bits}.zip.*win{96 - bits}.zip"):
+        this, other = lintrow._ctypes_reader._process_machine(), "win32" if bits == 64 else "win64"
+        with self.assertRaisesRegex(lintrow.WrongBitnessError, f"{this}.zip.*{other}.zip"):
             lintrow.load(self.write(bytes(header)))
 
 

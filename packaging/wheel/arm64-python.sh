@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Unpacks Debian's arm64 CPython (interpreter, standard library, headers)
+# into a directory of the project's own, never installing it over the amd64
+# one, so that the aarch64 wheel's extension is built against its headers
+# and run under qemu. Installs the arm64 libraries the interpreter loads and
+# checks that each resolves. Prints the directory (its usr/bin/python3.X).
+#   arm64-python.sh [DIR]           (default build/python-arm64)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../scripts/lib.sh
+. "$root/scripts/lib.sh"
+target=${1:-$root/build/python-arm64}
+minor=$(/usr/bin/python3 -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')
+dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
+for package in libc6:arm64 libexpat1:arm64 zlib1g:arm64; do
+  need "$package" -- dpkg -s "$package"
+done
+need qemu-user-static -- have qemu-aarch64-static
+install_needed
+interpreter=$target/usr/bin/python$minor
+if [ ! -x "$interpreter" ]; then
+  download=$(mktemp -d)
+  chmod 755 "$download"  # apt downloads as its own user
+  (cd "$download" && apt-get download -q "python$minor-minimal:arm64" "libpython$minor-minimal:arm64" \
+     "libpython$minor-stdlib:arm64" "libpython$minor-dev:arm64" >&2)
+  rm -rf "$target"
+  for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$target"; done
+  rm -rf "$download"
+fi
+require_loadable "$interpreter" / /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu >&2
+echo "$target"
