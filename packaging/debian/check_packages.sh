@@ -88,7 +88,9 @@ echo "removed: no file of the packages is left"
 
 echo "--- Python wheel"
 wheel=$(packaging/wheel/build-wheel.sh "$library" linux "$work/wheel" build/debian/liblintrow_core.a)
-unzip -l "$wheel" | grep -q 'lintrow/_lintrow.abi3.so$' || { echo "FAIL: $(basename "$wheel") has no extension"; exit 1; }
+# Listed first: grep -q would close the pipe on unzip, which pipefail reports.
+wheel_files=$(unzip -Z1 "$wheel")
+grep -qx 'lintrow/_lintrow.abi3.so' <<<"$wheel_files" || { echo "FAIL: $(basename "$wheel") has no extension"; exit 1; }
 unzip -p "$wheel" "lintrow-$upstream.dist-info/METADATA" | grep -qx 'License-File: LICENSE' &&
   unzip -p "$wheel" "lintrow-$upstream.dist-info/LICENSE" | cmp -s - LICENSE ||
   { echo "FAIL: $(basename "$wheel") does not carry the licence"; exit 1; }
