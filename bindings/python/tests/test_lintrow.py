@@ -49,6 +49,15 @@ def expected_rows(data, delimiter):
     return [[field.split(b"\0")[0].decode() for field in line.split(delimiter.encode())] for line in lines]
 
 
+def run_in_threads(targets):
+    """Runs each target in a thread of its own, all at once, to their ends."""
+    threads = [threading.Thread(target=target) for target in targets]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
 class ReaderTest:
     """Run once for each backend, by the classes made below."""
     backend = None
@@ -206,11 +215,7 @@ class ReaderTest:
                 except RuntimeError:
                     pass
 
-            threads = [threading.Thread(target=open_one) for _ in range(2)]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
+            run_in_threads([open_one] * 2)
             self.assertEqual(len(opened), 1)
             opened[0].close()
         self.assertEqual(len(os.listdir("/proc/self/fd")), descriptors)
@@ -226,11 +231,7 @@ class ReaderTest:
                 with self.Reader(path) as reader:
                     results[key] = list(reader)
 
-        threads = [threading.Thread(target=read, args=(path, (path, i))) for i in range(3) for path in expected]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
+        run_in_threads([lambda path=path, i=i: read(path, (path, i)) for i in range(3) for path in expected])
         for (path, _), rows in results.items():
             self.assertEqual(rows, expected[path])
         # One Reader shared by threads: each line goes to one of them whole,
@@ -246,11 +247,7 @@ class ReaderTest:
                 except StopIteration:
                     return
 
-        threads = [threading.Thread(target=drain) for _ in range(4)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
+        run_in_threads([drain] * 4)
         self.assertEqual(sorted(map(tuple, taken)), sorted(map(tuple, expected[SAMPLE])))
 
     def test_a_dll_of_the_other_bitness_is_named_not_loaded(self):
