@@ -16,7 +16,7 @@ mkdir -p "$tree" "$work/home"
 for entry in CMakeLists.txt CMakePresets.json cmake include src examples packaging README.md LICENSE; do
   ln -s "$source_dir/$entry" "$tree/$entry"
 done
-section=$(sed -n '/^## Use from C$/,/^## Install$/p' "$source_dir/README.md")
+section=$(sed -n '/^## Use from C$/,/^## Use from Python$/p' "$source_dir/README.md")
 echo "$section" | awk '/^```c$/ {inside = 1; next} /^```$/ {inside = 0} inside' > "$tree/lookup.c"
 echo "$section" | awk '/^```sh$/ {inside = 1; next} /^```$/ {inside = 0} inside' > "$work/commands.sh"
 [ -s "$tree/lookup.c" ] || fail "no C program in the README's Use from C section"
