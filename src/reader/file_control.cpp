@@ -38,7 +38,8 @@ std::int32_t fill_read_buffer(ReaderState& reader) {
 
 std::int32_t prepare_file(ReaderState& reader, const char* path) {
     reader.Source = platform::SourceKind::RegularFile;
-    reader.FileHandle = platform::active_calls->open_for_reading(path != nullptr ? path : "", reader.OpenInfo, reader.Source);
+    reader.FileHandle =
+        platform::active_calls->open_for_reading(path != nullptr ? path : "", reader.OpenInfo, reader.Source);
     reader.State = reader.FileHandle == platform::kFailed ? FileState::OpenFailed : FileState::Open;
     reader.BufferPos = 0;
     reader.BufferFill = -1;

@@ -56,7 +56,9 @@ struct ReaderObject {
     char* scratch;             // a line joined from its pieces
     Py_ssize_t scratch_length;
     Py_ssize_t scratch_capacity;
-    alignas(64) unsigned char storage[sizeof(ReaderState) + 64];
+    // Python aligns the object to 16 bytes only: the state goes at the
+    // first 64-byte boundary in here.
+    unsigned char storage[sizeof(ReaderState) + 64];
 };
 
 // Marks a Reader in use for the length of one call; refuses a second user.
@@ -133,7 +135,8 @@ int scan_whole_line(ReaderObject* self) {
     std::int32_t length = lintrow::next_line(state);
     self->whole_in_scratch = false;
     if (length == 0) return lintrow::position(state) == before ? 0 : 1;
-    const bool clean = state.LineInPlace || std::memchr(state.LineText, '\0', static_cast<std::size_t>(length)) == nullptr;
+    const bool clean =
+        state.LineInPlace || std::memchr(state.LineText, '\0', static_cast<std::size_t>(length)) == nullptr;
     if (length < MAX_LINE_LENGTH && clean) return 1;
     // A line with a NUL or of more than one piece is joined in scratch.
     self->scratch_length = 0;
