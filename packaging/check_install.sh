@@ -23,7 +23,7 @@ cmake --build "$work/with-cmake" >/dev/null
 
 # pkg-config: the flags from lintrow.pc alone.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-[ "$(pkg-config --modversion lintrow)" = 1.0.0 ]
+[ "$(pkg-config --modversion lintrow)" = "$(. "$source_dir/scripts/lib.sh" && lintrow_version)" ]
 # shellcheck disable=SC2046
 c++ -std=c++17 -o "$work/pc_host" "$source_dir/examples/cpp/revenue_by_customer.cpp" \
   $(pkg-config --cflags --libs lintrow)

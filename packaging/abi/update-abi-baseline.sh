@@ -6,9 +6,11 @@
 # built against the old one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=../../scripts/lib.sh
+. scripts/lib.sh
 scripts/setup-package-tools.sh
 cmake --preset debian >/dev/null
 cmake --build --preset debian >/dev/null
 abidw --headers-dir include --drop-private-types --no-show-locs --no-corpus-path --no-comp-dir-path \
-  --out-file packaging/abi/libLintrow.so.1.abi build/debian/libLintrow.so.1.0.0
+  --out-file packaging/abi/libLintrow.so.1.abi "build/debian/libLintrow.so.$(lintrow_version)"
 echo "recorded packaging/abi/libLintrow.so.1.abi"

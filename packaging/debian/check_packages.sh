@@ -35,7 +35,9 @@ readme_pip_install=$(readme_command "pip install lintrow-[^ ]*_$(uname -m)\\.whl
 scripts/setup-package-tools.sh
 cmake --preset debian >/dev/null
 cmake --build --preset debian >/dev/null
-library=build/debian/libLintrow.so.1.0.0
+# shellcheck source=../../scripts/lib.sh
+. scripts/lib.sh
+library=build/debian/libLintrow.so.$(lintrow_version)
 
 echo "--- ABI against packaging/abi/libLintrow.so.1.abi"
 if ! abidiff packaging/abi/libLintrow.so.1.abi "$library"; then
