@@ -13,7 +13,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else "${LINTROW_SUDO:-sudo}" "$@
 # `install_needed` through apt-install.sh (which survives a package index
 # out of step with its mirror).
 #   need PACKAGE... -- CHECK...     PACKAGE is needed unless CHECK succeeds
-#   install_needed [QUIET]          QUIET: apt's output to stderr
+#   install_needed                  apt's output goes to stderr
 needed_packages=()
 need() {
   local packages=()
