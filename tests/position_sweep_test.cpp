@@ -31,7 +31,7 @@ struct SweepFile {
     std::vector<int> marks;
 };
 
-// The files tests/support/special_bytes.py wrote at build time: each byte
+// The files tests/support/block_edges.py wrote at build time: each byte
 // class at each block offset, in a fill's first and last block and past
 // its end, and long lines whose line feed falls at each offset.
 std::vector<SweepFile> sweep_files() {
@@ -139,7 +139,7 @@ private:
 
 TEST(PositionSweep, EverySpecialByteAtEveryBlockOffsetOnEveryScanPath) {
     const std::vector<SweepFile> files = sweep_files();
-    ASSERT_EQ(files.size(), 1024u) << "the files special_bytes.py writes into " LINTROW_SWEEP_DIR;
+    ASSERT_EQ(files.size(), 1024u) << "the files block_edges.py writes into " LINTROW_SWEEP_DIR;
     int paths = 0;
     for (const NamedScanPath& named : kScanPaths) {
         if (!use_scan_path(named.path)) continue;

@@ -24,11 +24,11 @@ work, source = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 files = sorted((source / "examples" / "sample").glob("*.csv"))
 
 # Each special byte at every offset of a block, and lines of 1,023 to 1,025
-# characters ending at each, from the tests' one special-byte generator.
+# characters ending at each, from the tests' one block-edge generator.
 sys.path.insert(0, str(source / "tests" / "support"))
-import special_bytes
+import block_edges
 edges = work / "edges.txt"
-edges.write_bytes(special_bytes.edges_file())
+edges.write_bytes(block_edges.edges_file())
 files.append(edges)
 
 # A sample again at each length of its full Windows path, with \ and with /.

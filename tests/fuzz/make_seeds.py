@@ -7,9 +7,9 @@ import os
 import struct
 import sys
 
-# The special bytes over short lines, from the tests' one generator.
+# The chosen bytes over short lines, from the tests' one generator.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
-from special_bytes import background, edge_specials  # noqa: E402
+from block_edges import background, edge_marks  # noqa: E402
 
 def u16(n):
     return struct.pack('<H', n)
@@ -103,10 +103,10 @@ SEEDS = {
         + b''.join(getline(13 + 100) + record(13 + 62) for _ in range(7)) + PULL * 4,
     # NUL, LF, CR, CR LF and the delimiter at the first and last offsets of
     # 64-byte blocks, at the start of a fill and across its end.
-    'block-edges-first-fill': header() + file(*literal_pieces(background(64 * 17, edge_specials(1)))) + file()
+    'block-edges-first-fill': header() + file(*literal_pieces(background(64 * 17, edge_marks(1)))) + file()
         + PREPARE0 + COMMA + PULL * 90,
     'block-edges-fill-end': header() + file(filler(32768 - 513), *literal_pieces(b'\n' + background(
-        512 + 512, edge_specials(512 - 8), start=32768 - 512))) + file()
+        512 + 512, edge_marks(512 - 8), start=32768 - 512))) + file()
         + PREPARE0 + COMMA + drain(255) * 9 + drain(200) + PULL * 140,
     'live-trickle': header(1, live=True) + file(literal(b'a,b\r\ncd\r\r\n\nlast,x')) + file()
         + PREPARE0 + COMMA + PULL * 3 + drain(4) + PULL,

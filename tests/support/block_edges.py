@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""The tests' one generator of special bytes (LF, CR, CR LF, NUL, the
-delimiter, high bytes) at chosen offsets of 64-byte blocks, over short lines
-the scanner leaves in place: for the position sweep, the ARM64 host's input
-and the fuzzer's seeds.
+"""The tests' one generator of files with chosen bytes (LF, CR, CR LF, NUL,
+the delimiter, high bytes) at chosen offsets of 64-byte blocks, over short
+lines the scanner leaves in place: for the position sweep, the ARM64 host's
+input and the fuzzer's seeds.
 
-    special_bytes.py sweep DIR     the sweep's files; DIR/index.txt names each and its marks
-    special_bytes.py edges FILE    the ARM64 host's file
+    block_edges.py sweep DIR     the sweep's files; DIR/index.txt names each and its marks
+    block_edges.py edges FILE    the ARM64 host's file
 """
 import pathlib
 import sys
@@ -21,11 +21,11 @@ BYTE_CLASSES = [("LF", b"\n"), ("CR", b"\r"), ("CR LF", b"\r\n"), ("NUL", b"\0")
 EDGES = [(offset, byte) for byte in "\0\r\n," for offset in (0, 31, 63, 32)]
 
 
-def background(size, specials=(), start=0):
+def background(size, marks=(), start=0):
     """size bytes of short lines with fields, the file beginning at offset
-    start, with each (offset, byte) of specials put at its file offset."""
+    start, with each (offset, byte) of marks put at its file offset."""
     data = bytearray((LINE * (size // len(LINE) + 1))[:size])
-    for at, byte in specials:
+    for at, byte in marks:
         data[at - start] = ord(byte)
     return bytes(data)
 
@@ -36,7 +36,7 @@ def block_positions(offset):
     return [offset, FILL - BLOCK + offset, FILL + offset]
 
 
-def edge_specials(first_block):
+def edge_marks(first_block):
     """EDGES one to a block from first_block on, each in a line of its own."""
     return [(BLOCK * (first_block + k) + offset, byte) for k, (offset, byte) in enumerate(EDGES)]
 
@@ -54,11 +54,11 @@ def sweep_files():
     """(name, content, marks) of the position sweep: each byte class at each
     block offset, and long lines whose LF falls at each offset."""
     files = []
-    for name, special in BYTE_CLASSES:
+    for name, chosen in BYTE_CLASSES:
         for offset in range(BLOCK):
             data = bytearray(background(FILL + 2 * BLOCK))
             for at in block_positions(offset):
-                data[at:at + len(special)] = special
+                data[at:at + len(chosen)] = chosen
             files.append((f"{name} at offset {offset}", bytes(data), block_positions(offset)))
     for length in (1023, 1024, 1025):
         for ending in ("LF", "CR LF", "NUL inside"):
@@ -83,8 +83,8 @@ def edges_file():
     data = bytearray(background(6 * FILL))
     for block in range(2 * 512):
         offset = block % BLOCK
-        special = BYTE_CLASSES[(block // BLOCK) % len(BYTE_CLASSES)][1]
-        data[BLOCK * block + offset:BLOCK * block + offset + len(special)] = special
+        chosen = BYTE_CLASSES[(block // BLOCK) % len(BYTE_CLASSES)][1]
+        data[BLOCK * block + offset:BLOCK * block + offset + len(chosen)] = chosen
     for index, length in enumerate(length for length in (1023, 1024, 1025) for _ in range(16)):
         end = 3 * FILL + 2048 * index + (index * 5) % BLOCK
         data[end - length - 1] = ord("\n")
