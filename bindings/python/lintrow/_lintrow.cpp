@@ -56,6 +56,8 @@ struct ReaderObject {
     char* scratch;             // a line joined from its pieces
     Py_ssize_t scratch_length;
     Py_ssize_t scratch_capacity;
+    Py_ssize_t* scratch_starts;  // where each field of the line in scratch starts
+    Py_ssize_t scratch_starts_capacity;
     // Python aligns the object to 16 bytes only: the state goes at the
     // first 64-byte boundary in here.
     unsigned char storage[sizeof(ReaderState) + 64];
@@ -90,6 +92,7 @@ bool check_open(ReaderObject* self) {
 }
 
 bool scratch_append(ReaderObject* self, const char* bytes, Py_ssize_t count) {
+    if (count == 0) return true;  // scratch may not exist yet
     if (self->scratch_length + count > self->scratch_capacity) {
         Py_ssize_t capacity = self->scratch_capacity < 4096 ? 4096 : self->scratch_capacity;
         while (capacity < self->scratch_length + count) capacity *= 2;
@@ -164,6 +167,36 @@ PyObject* make_field(ReaderObject* self, const char* bytes, Py_ssize_t length) {
     return nullptr;
 }
 
+// Indexes the line in scratch as the state indexes its own: where each
+// field starts, and after the last the line's length + 1. Returns the
+// field count, or -1 with an exception set.
+Py_ssize_t index_scratch(ReaderObject* self) {
+    Py_ssize_t count = 0;
+    Py_ssize_t start = 0;
+    for (;;) {
+        if (count + 2 > self->scratch_starts_capacity) {
+            const Py_ssize_t capacity = self->scratch_starts_capacity < 64 ? 64 : 2 * self->scratch_starts_capacity;
+            auto* const grown = static_cast<Py_ssize_t*>(
+                PyMem_Realloc(self->scratch_starts, sizeof(Py_ssize_t) * static_cast<std::size_t>(capacity)));
+            if (grown == nullptr) {
+                PyErr_NoMemory();
+                return -1;
+            }
+            self->scratch_starts = grown;
+            self->scratch_starts_capacity = capacity;
+        }
+        self->scratch_starts[count++] = start;
+        const void* const stop = start < self->scratch_length
+                                     ? std::memchr(self->scratch + start, self->delimiter,
+                                                   static_cast<std::size_t>(self->scratch_length - start))
+                                     : nullptr;
+        if (stop == nullptr) break;
+        start = static_cast<const char*>(stop) - self->scratch + 1;
+    }
+    self->scratch_starts[count] = self->scratch_length + 1;
+    return count;
+}
+
 // The current line, whole: in scratch, or the state's line text.
 void whole_line(ReaderObject* self, const char*& bytes, Py_ssize_t& length) {
     if (self->whole_in_scratch) {
@@ -203,78 +236,29 @@ PyObject* make_row(ReaderObject* self, bool all_fields) {
     // Where each field starts: the state's index for a line in the state,
     // the delimiters found in scratch otherwise.
     const bool indexed = !self->whole_in_scratch;
-    const std::int32_t indexed_count = indexed ? lintrow::fields(*self->state) : 0;
-    const auto field_at = [&](Py_ssize_t index, const char*& bytes, Py_ssize_t& length) {
-        if (indexed) {
-            if (index >= indexed_count) return false;
-            const lintrow::FieldSpan span = lintrow::field_span(*self->state, static_cast<std::int32_t>(index));
-            bytes = line + span.start;
-            length = span.length;
-            return true;
-        }
-        const char* start = line;
-        const char* const end = line + line_length;
-        for (Py_ssize_t skipped = 0; skipped < index; ++skipped) {
-            const void* const next = std::memchr(start, self->delimiter, static_cast<std::size_t>(end - start));
-            if (next == nullptr) return false;
-            start = static_cast<const char*>(next) + 1;
-        }
-        const void* const stop = std::memchr(start, self->delimiter, static_cast<std::size_t>(end - start));
-        bytes = start;
-        length = (stop != nullptr ? static_cast<const char*>(stop) : end) - start;
-        return true;
-    };
-    if (every && indexed) {
-        PyObject* const row = PyList_New(indexed_count);
-        if (row == nullptr) return nullptr;
-        const char* bytes;
-        Py_ssize_t length;
-        for (Py_ssize_t index = 0; field_at(index, bytes, length); ++index) {
-            PyObject* const field = make_field(self, bytes, length);
-            if (field == nullptr) {
-                Py_DECREF(row);
-                return nullptr;
-            }
-            PyList_SetItem(row, index, field);
-        }
-        return row;
-    }
-    if (every) {
-        PyObject* const row = PyList_New(0);
-        if (row == nullptr) return nullptr;
-        const char* start = line;
-        const char* const end = line + line_length;
-        for (;;) {
-            const void* const stop = std::memchr(start, self->delimiter, static_cast<std::size_t>(end - start));
-            const char* const field_end = stop != nullptr ? static_cast<const char*>(stop) : end;
-            PyObject* const field = make_field(self, start, field_end - start);
-            if (field == nullptr || PyList_Append(row, field) != 0) {
-                Py_XDECREF(field);
-                Py_DECREF(row);
-                return nullptr;
-            }
-            Py_DECREF(field);
-            if (stop == nullptr) return row;
-            start = field_end + 1;
-        }
-    }
-    PyObject* const row = PyList_New(self->column_count);
-    if (row == nullptr) return nullptr;
-    for (Py_ssize_t i = 0; i < self->column_count; ++i) {
-        const char* bytes;
-        Py_ssize_t length;
-        PyObject* field;
-        if (field_at(self->columns[i], bytes, length)) {
-            field = make_field(self, bytes, length);
-            if (field == nullptr) {
-                Py_DECREF(row);
-                return nullptr;
-            }
-        } else {
+    const Py_ssize_t count = indexed ? lintrow::fields(*self->state) : index_scratch(self);
+    if (count < 0) return nullptr;
+    const auto field = [&](Py_ssize_t index) -> PyObject* {
+        if (index >= count) {
             Py_INCREF(Py_None);
-            field = Py_None;
+            return Py_None;
         }
-        PyList_SetItem(row, i, field);
+        if (indexed) {
+            const lintrow::FieldSpan span = lintrow::field_span(*self->state, static_cast<std::int32_t>(index));
+            return make_field(self, line + span.start, span.length);
+        }
+        const Py_ssize_t start = self->scratch_starts[index];
+        return make_field(self, line + start, self->scratch_starts[index + 1] - 1 - start);
+    };
+    const Py_ssize_t size = every ? count : self->column_count;
+    PyObject* const row = PyList_New(size);
+    for (Py_ssize_t i = 0; row != nullptr && i < size; ++i) {
+        PyObject* const item = field(every ? i : self->columns[i]);
+        if (item == nullptr) {
+            Py_DECREF(row);
+            return nullptr;
+        }
+        PyList_SetItem(row, i, item);
     }
     return row;
 }
@@ -493,6 +477,7 @@ void reader_dealloc(PyObject* object) {
     Py_XDECREF(self->text_delimiter);
     PyMem_Free(self->columns);
     PyMem_Free(self->scratch);
+    PyMem_Free(self->scratch_starts);
     reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(object);
     Py_DECREF(type);
 }
