@@ -14,6 +14,7 @@ Lintrow-<version>-win32.zip, an ARM64 Python the one from
 Lintrow-<version>-winarm64.zip. Another one raises WrongBitnessError, which
 names both.
 """
+import codecs
 import ctypes
 import errno
 import os
@@ -171,6 +172,9 @@ class Reader:
         self._delimiter = delimiter_bytes
         self._text_delimiter = delimiter_bytes if encoding is None else delimiter_bytes.decode(encoding)
         self._nul = b"\0" if encoding is None else "\0"
+        # Codecs in which no character holds the delimiter's byte decode
+        # field by field, so that columns decode only the fields they take.
+        self._per_field = encoding is None or codecs.lookup(encoding).name in ("utf-8", "iso8859-1", "ascii")
         self._scan = _LineScan(self._lib, delimiter_bytes)
         with Reader._lock:
             if Reader._one_open:
@@ -213,10 +217,17 @@ class Reader:
 
     def _row(self, whole):
         """The fields asked for: all, or the columns (None past the last)."""
-        fields = self._split(whole)
         if self._columns is None:
-            return fields
-        return [fields[index] if index < len(fields) else None for index in self._columns]
+            return self._split(whole)
+        if not self._per_field:
+            fields = self._split(whole)
+            return [fields[index] if index < len(fields) else None for index in self._columns]
+        fields = whole.split(self._delimiter)
+        return [None if index >= len(fields) else self._decoded(fields[index].partition(b"\0")[0])
+                for index in self._columns]
+
+    def _decoded(self, field):
+        return field if self._encoding is None else field.decode(self._encoding, self._errors)
 
     def _split(self, whole):
         """The fields of a whole line: decoded, split at the delimiter, each

@@ -192,14 +192,6 @@ class ReaderTest:
             sys.unraisablehook = previous
         self.assertEqual(unraisable, [])
 
-    def test_columns_in_their_order_and_none_past_the_last_field(self):
-        path = self.write(b"a,b,c\n\nx\n" + b"y" * 1500 + b",z\n")
-        with self.Reader(path, ",", columns=(2, 0, 1)) as reader:
-            self.assertEqual(list(reader), [["c", "a", "b"], [None, "", None], [None, "x", None],
-                                            [None, "y" * 1500, "z"]])
-        with self.Reader(self.write(b"a,b\n" + b"y" * 1500 + b",z\n"), ",", encoding=None, columns=[1]) as reader:
-            self.assertEqual(reader.skip_to(b"y"), [b"z"])
-
     def test_threads_opening_at_once_get_one_reader_and_leak_nothing(self):
         if self.backend != "ctypes":
             self.skipTest("the extension has no one-reader rule")

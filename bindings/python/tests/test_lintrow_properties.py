@@ -24,18 +24,22 @@ CHUNKS = [b",", b"\t", b"|", b"\0", b"\r", b"\r\r", b"\xff", b"\xc3", b"\xe2\x82
 DECODE_ERROR = "UnicodeDecodeError"
 
 
-def reference_rows(data, delimiter, encoding, errors):
+def reference_rows(data, delimiter, encoding, errors, columns=None):
     """LF ends a line, every CR is dropped, the line splits at the delimiter
     byte, a field ends at its first NUL and is then decoded; a line with a
-    field that does not decode is an error."""
+    field that does not decode is an error. With columns, only those fields,
+    None past the last; only they are decoded."""
     lines = data.split(b"\n")
     if lines[-1] == b"":
         lines.pop()
     rows = []
     for line in lines:
         fields = [field.partition(b"\0")[0] for field in line.replace(b"\r", b"").split(delimiter)]
+        if columns is not None:
+            fields = [fields[index] if index < len(fields) else None for index in columns]
         try:
-            rows.append(fields if encoding is None else [field.decode(encoding, errors) for field in fields])
+            rows.append(fields if encoding is None else
+                        [field if field is None else field.decode(encoding, errors) for field in fields])
         except UnicodeDecodeError:
             rows.append(DECODE_ERROR)
     return rows
@@ -51,9 +55,9 @@ def next_row(reader):
         return None
 
 
-def wrapper_rows(backend, path, delimiter, encoding, errors):
+def wrapper_rows(backend, path, delimiter, encoding, errors, columns=None):
     rows = []
-    with lintrow.backends[backend](path, delimiter, encoding=encoding, errors=errors) as reader:
+    with lintrow.backends[backend](path, delimiter, encoding=encoding, errors=errors, columns=columns) as reader:
         while (row := next_row(reader)) is not None:
             rows.append(row)
     return rows
@@ -83,14 +87,16 @@ files = st.tuples(st.lists(line, max_size=12), st.sampled_from([b"\n", b"\r\n"])
 
 class WrapperAgainstReference(unittest.TestCase):
     @settings(max_examples=400, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
-    @given(data=files, delimiter=st.sampled_from(DELIMITERS))
-    def test_every_line_agrees_on_every_backend(self, data, delimiter):
+    @given(data=files, delimiter=st.sampled_from(DELIMITERS),
+           columns=st.one_of(st.none(), st.lists(st.integers(0, 6), max_size=4)))
+    def test_every_line_agrees_on_every_backend(self, data, delimiter, columns):
         path = temporary_file(self, data)
         for encoding, errors in [("utf-8", "strict"), ("utf-8", "replace"), (None, "strict")]:
-            expected = reference_rows(data, delimiter, encoding, errors)
-            for backend in lintrow.backends:
-                self.assertEqual(wrapper_rows(backend, path, delimiter, encoding, errors), expected,
-                                 (backend, encoding, errors))
+            for selection in (None, columns):
+                expected = reference_rows(data, delimiter, encoding, errors, selection)
+                for backend in lintrow.backends:
+                    self.assertEqual(wrapper_rows(backend, path, delimiter, encoding, errors, selection), expected,
+                                     (backend, encoding, errors, selection))
 
     @unittest.skipUnless("extension" in lintrow.backends, "the extension is not built")
     @settings(max_examples=100, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
