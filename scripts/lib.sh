@@ -29,6 +29,20 @@ install_needed() {
   echo "install: $*" >&2
   "$(dirname "${BASH_SOURCE[0]}")/apt-install.sh" "$@" >&2
 }
+# Downloads Debian packages and unpacks them into DIRECTORY, without
+# installing them (the arm64 Wine and Python beside the amd64 ones).
+#   unpack_packages DIRECTORY PACKAGE...
+unpack_packages() {
+  local target=$1 download deb
+  shift
+  download=$(mktemp -d)
+  chmod 777 "$download"  # apt downloads as its own user, _apt
+  (cd "$download" && apt-get download -q "$@" >&2)
+  mkdir -p "$target"
+  for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$target"; done
+  rm -rf "$download"
+}
+
 # A command on the PATH.
 have() { command -v "$1"; }
 # The system Python imports every module named.

@@ -80,14 +80,12 @@ if [ "$LINTROW_WINE_ARCH" = winarm64 ]; then
   install_needed
   wine_dir=$(dirname "$(dirname "$(dirname "$wine_program")")")
   if [ ! -x "$wine_program" ] || [ ! -x "$wineserver_program" ]; then
-    download=$(mktemp -d)
-    chmod 755 "$download"  # apt downloads as its own user
-    (cd "$download" && apt-get download "wine64:arm64=$(dpkg-query -W -f='${Version}' libwine:arm64)")
+    unpacked=$(mktemp -d)
+    unpack_packages "$unpacked" "wine64:arm64=$(dpkg-query -W -f='${Version}' libwine:arm64)"
     rm -rf "$wine_dir"
-    mkdir -p "$wine_dir/lib/wine" "$wine_dir/share" "$download/unpacked"
-    dpkg-deb -x "$download"/wine64_*_arm64.deb "$download/unpacked"
-    cp "$download/unpacked/usr/lib/wine/wine64" "$download/unpacked/usr/lib/wine/wineserver64" "$wine_dir/lib/wine/"
-    rm -rf "$download"
+    mkdir -p "$wine_dir/lib/wine" "$wine_dir/share"
+    cp "$unpacked/usr/lib/wine/wine64" "$unpacked/usr/lib/wine/wineserver64" "$wine_dir/lib/wine/"
+    rm -rf "$unpacked"
     # The loader finds its libraries and data relative to itself.
     ln -s /usr/lib/aarch64-linux-gnu "$wine_dir/lib/aarch64-linux-gnu"
     ln -s /usr/share/wine "$wine_dir/share/wine"

@@ -19,13 +19,9 @@ need qemu-user-static -- have qemu-aarch64-static
 install_needed
 interpreter=$target/usr/bin/python$minor
 if [ ! -x "$interpreter" ]; then
-  download=$(mktemp -d)
-  chmod 755 "$download"  # apt downloads as its own user
-  (cd "$download" && apt-get download -q "python$minor-minimal:arm64" "libpython$minor-minimal:arm64" \
-     "libpython$minor-stdlib:arm64" "libpython$minor-dev:arm64" >&2)
   rm -rf "$target"
-  for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$target"; done
-  rm -rf "$download"
+  unpack_packages "$target" "python$minor-minimal:arm64" "libpython$minor-minimal:arm64" \
+    "libpython$minor-stdlib:arm64" "libpython$minor-dev:arm64"
 fi
 require_loadable "$interpreter" / /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu >&2
 echo "$target"
