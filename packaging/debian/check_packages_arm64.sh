@@ -31,6 +31,9 @@ for package in libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64; do
 done
 install_needed
 scripts/setup-package-tools.sh
+# The cross compiler that builds the arm64 packages and consumer, and qemu
+# that runs it: installed here too, not left to the cross suites' stage.
+scripts/setup-cross-tools.sh aarch64-linux-gnu
 for preset in debian debian-arm64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
