@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Linux build and test tools when missing: compilers, CMake,
+# Installs the Linux build and test tools when missing: compilers, CMake and
+# make (its generator),
 # GoogleTest, clang's sanitizer and fuzzer runtimes, llvm-cov, valgrind, and
 # pkg-config, Python with Hypothesis and the headers and setuptools that
 # build the Python package's extension, Mono and Free Pascal for the install
@@ -8,6 +9,7 @@ set -euo pipefail
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 need cmake -- have cmake
+need make -- have make
 need g++ -- have g++
 need clang -- have clang++
 need llvm -- have llvm-profdata
