@@ -108,6 +108,9 @@ static class OrderStatus
 
     static int Main(string[] arguments)
     {
+        // The file is UTF-8, so the output is too, whatever the locale
+        // (a bare system has none, and Mono would then write '?').
+        Console.OutputEncoding = new UTF8Encoding(false);
         if (arguments.Length != 1)
         {
             Console.Error.WriteLine("usage: OrderStatus.exe FILE");
