@@ -10,26 +10,33 @@ endif()
 # itself is built for the baseline CPU. LINTROW_SCAN_PATHS names the paths
 # this build has, for the tests (the names are those of kScanPaths).
 set(lintrow_src ${CMAKE_CURRENT_SOURCE_DIR}/src)
+# LINTROW_PORTABLE_KERNEL_SOURCES is the portable path alone (the ARM64 DLL's
+# portable twin is built from it).
+set(lintrow_scan ${lintrow_src}/reader/scan)
+set(LINTROW_PORTABLE_KERNEL_SOURCES ${lintrow_scan}/portable.cpp ${lintrow_scan}/select_portable.cpp)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
-  set(lintrow_kernel_sources ${lintrow_src}/reader/scan_select_x86.cpp ${lintrow_src}/reader/scan_sse2.cpp
-                             ${lintrow_src}/reader/scan_avx2.cpp)
-  set_source_files_properties(${lintrow_src}/reader/scan_sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2")
-  set_source_files_properties(${lintrow_src}/reader/scan_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mpopcnt;-mbmi")
+  set(lintrow_kernel_sources ${lintrow_scan}/portable.cpp ${lintrow_scan}/select_x86.cpp ${lintrow_scan}/sse2.cpp
+                             ${lintrow_scan}/avx2.cpp)
+  set_source_files_properties(${lintrow_scan}/sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2")
+  set_source_files_properties(${lintrow_scan}/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mpopcnt;-mbmi")
   set(LINTROW_SCAN_PATHS scalar sse2 avx2)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-  set(lintrow_kernel_sources ${lintrow_src}/reader/scan_select_arm64.cpp ${lintrow_src}/reader/scan_neon.cpp)
+  set(lintrow_kernel_sources ${lintrow_scan}/portable.cpp ${lintrow_scan}/select_arm64.cpp ${lintrow_scan}/neon.cpp)
   set(LINTROW_SCAN_PATHS scalar neon)
 else()
-  set(lintrow_kernel_sources ${lintrow_src}/reader/scan_select_portable.cpp)
+  set(lintrow_kernel_sources ${LINTROW_PORTABLE_KERNEL_SOURCES})
   set(LINTROW_SCAN_PATHS scalar)
 endif()
-set(LINTROW_CORE_SOURCES
+# The core without its kernels: the reader, the choice of path, the platform.
+set(LINTROW_READER_SOURCES
   ${lintrow_src}/reader/file_control.cpp
   ${lintrow_src}/reader/scanner.cpp
   ${lintrow_src}/reader/copy_out.cpp
-  ${lintrow_kernel_sources}
   ${CMAKE_CURRENT_SOURCE_DIR}/${lintrow_platform_source})
-set(lintrow_exports_source ${lintrow_src}/module/exports.cpp)
+set(LINTROW_CORE_SOURCES ${LINTROW_READER_SOURCES} ${lintrow_kernel_sources})
+# The exports: the ten over the module's reader, and the reader objects.
+set(lintrow_exports_source ${lintrow_src}/module/exports.cpp ${lintrow_src}/module/reader_objects.cpp)
+include(cmake/exports.cmake)
 # The core: every operation on the reader state it is given, no exports.
 # The module and the Python binding are built over it.
 add_library(lintrow_core STATIC ${LINTROW_CORE_SOURCES})
@@ -64,12 +71,12 @@ if(WIN32)
   include(cmake/windows-dll.cmake)
 else()
   add_library(Lintrow SHARED ${lintrow_exports_source})
-  target_link_options(Lintrow PRIVATE -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/src/module/Lintrow.map)
+  target_link_options(Lintrow PRIVATE -Wl,--version-script=${lintrow_map})
   if(NOT LINTROW_SANITIZE)
     # A sanitized library takes its runtime from the host program.
     target_link_options(Lintrow PRIVATE -Wl,--no-undefined)
   endif()
-  set_property(TARGET Lintrow APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/module/Lintrow.map)
+  set_property(TARGET Lintrow APPEND PROPERTY LINK_DEPENDS ${lintrow_map})
 endif()
 target_link_libraries(Lintrow PRIVATE lintrow_core)
 target_compile_options(Lintrow PRIVATE -fno-exceptions -fno-rtti)

@@ -1,11 +1,8 @@
-# The Windows DLL, Lintrow.dll: the ten exports over the core, with the
+# The Windows DLL, Lintrow.dll: the exports over the core, with the
 # module entry, the .def export list and the version record; no C runtime
 # start-up code. Included by the top-level CMakeLists.txt when building for
 # Windows.
-# One list of the ten names and their ordinals, src/module/Lintrow.def. On
-# 32-bit Windows the names there carry the __stdcall argument size; 64-bit
-# Windows has one calling convention and no decoration, so its .def is the
-# same list with the sizes taken off.
+# The export list, ${lintrow_def}, is made by cmake/exports.cmake.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "ARM64")
     set(lintrow_windows_arch winarm64)
@@ -17,18 +14,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(lintrow_windows_description 64-bit)
   endif()
   set(lintrow_entry DllMain)
-  set(lintrow_def ${CMAKE_BINARY_DIR}/Lintrow.def)
-  file(READ src/module/Lintrow.def lintrow_def_text)
-  string(REGEX REPLACE "([A-Za-z]+)@[0-9]+ " "\\1 " lintrow_def_text "${lintrow_def_text}")
-  string(REGEX REPLACE "^(;[^\n]*\n)+" "; The ten entry points, ordinals in alphabetical order.\n" lintrow_def_text "${lintrow_def_text}")
-  file(WRITE ${lintrow_def}.new "${lintrow_def_text}")
-  file(COPY_FILE ${lintrow_def}.new ${lintrow_def} ONLY_IF_DIFFERENT)
 else()
   set(lintrow_windows_arch win32)
   set(lintrow_machine i386)
   set(lintrow_windows_description 32-bit)
   set(lintrow_entry _DllMain@12)
-  set(lintrow_def ${CMAKE_CURRENT_SOURCE_DIR}/src/module/Lintrow.def)
 endif()
 # The version record shown in the file's properties.
 enable_language(RC)
@@ -36,7 +26,8 @@ configure_file(src/module/version.rc.in ${CMAKE_BINARY_DIR}/lintrow_version.rc @
 add_library(Lintrow SHARED src/module/dll_entry.cpp ${lintrow_exports_source} ${lintrow_def} ${CMAKE_BINARY_DIR}/lintrow_version.rc)
 target_compile_options(Lintrow PRIVATE ${lintrow_warnings})
 # No C runtime start-up code: the entry does no work, the library allocates
-# nothing, and the DLL imports only KERNEL32 and msvcrt.
+# only the reader objects a host creates (msvcrt's malloc), and the DLL
+# imports only KERNEL32 and msvcrt.
 find_program(LINTROW_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 if(lintrow_windows_arch STREQUAL "winarm64")
   # No mingw-w64 runtime or import libraries exist here for ARM64: the

@@ -2,7 +2,14 @@
  * Lintrow: reads a delimited text file one line at a time and takes each
  * line apart into fields.
  *
- * One reader per process: open a file with PrepareFile, choose the delimiter
+ * Two faces over one reader. The ten functions below (PrepareFile to
+ * SkipToLine, ordinals 1 to 10) work on the module's one reader; the reader
+ * objects further down (lintrow_*, ordinals from 11, since 1.1.0) give a
+ * host as many readers as it wants, over a path, a block of memory or a
+ * read callback, with the line and its fields read in place. The contracts
+ * below hold for both. docs/api.md has the model and examples.
+ *
+ * The module's reader: open a file with PrepareFile, choose the delimiter
  * with SetDelim (after PrepareFile, which resets it to NUL), pull lines with
  * NextLine, GetLine or SkipToLine, copy fields out with GetField, and close
  * the file with CloseFile. All calls must come from one thread at a time.
@@ -36,15 +43,17 @@
 #ifndef LINTROW_H
 #define LINTROW_H
 
+#include <stddef.h> /* size_t */
+
 /*
  * The version of this header and of the library built from it: major,
  * minor, patch. The major version is the shared object's SONAME version
  * (libLintrow.so.1); the build and the release scripts read it from here.
  * LINTROW_VERSION_NUMBER is one number to compare: 10000 * major + 100 *
- * minor + patch (1.0.0 is 10000).
+ * minor + patch (1.1.0 is 10100).
  */
 #define LINTROW_VERSION_MAJOR 1
-#define LINTROW_VERSION_MINOR 0
+#define LINTROW_VERSION_MINOR 1
 #define LINTROW_VERSION_PATCH 0
 #define LINTROW_VERSION_NUMBER (LINTROW_VERSION_MAJOR * 10000 + LINTROW_VERSION_MINOR * 100 + LINTROW_VERSION_PATCH)
 
@@ -85,6 +94,28 @@ enum {
 /* The address of the host's pointer variable; the pointer designates a
    writable buffer of maxlen + 1 bytes. The library never changes the pointer. */
 typedef char **StringSlot;
+
+/* A reader object: opaque, made by lintrow_create_reader or
+   lintrow_init_reader. */
+typedef struct LintrowReader LintrowReader;
+
+/* A host's source: reads up to size bytes into `into` and returns the count
+   (fewer than asked is fine), 0 at the end, or -1 on failure. Its close, if
+   given, returns 0 or -1. Both get the context the host gave. */
+typedef int(LINTROW_CALL *LintrowReadFunction)(void *context, unsigned char *into, int size);
+typedef int(LINTROW_CALL *LintrowCloseFunction)(void *context);
+
+/* How a callback source delivers: LINTROW_REGULAR reads until each buffer is
+   full and takes a short read as the end of a line cut off by the end of the
+   data, as for a file; LINTROW_LIVE hands over whole lines as soon as they
+   arrive and ends only at a read of 0, as for a pipe. */
+enum { LINTROW_REGULAR = 0, LINTROW_LIVE = 1 };
+
+/* What the last scan (next line, get line, skip to line) found: a line (its
+   count may be 0: an empty line, or the end of a line of exactly
+   MAX_LINE_LENGTH), the end of the source, or a failed read. NONE before
+   the first scan after an open. */
+enum { LINTROW_STATUS_NONE = 0, LINTROW_STATUS_LINE = 1, LINTROW_STATUS_END = 2, LINTROW_STATUS_FAILED = 3 };
 
 #ifdef __cplusplus
 extern "C" {
@@ -149,6 +180,92 @@ LINTROW_API int LINTROW_CALL GetField(int index, StringSlot slot, int maxlen);
    maxlen cannot match. Writes at most maxlen + 1 bytes. */
 LINTROW_API int LINTROW_CALL SkipToLine(const char *prefix1, const char *prefix2, StringSlot slot,
                                         int maxlen);
+
+/*
+ * Reader objects (since 1.1.0): any number of readers, each used by one
+ * thread at a time; different readers may be used by different threads at
+ * once. Every function takes the reader it works on; a null reader is
+ * refused (the function returns 0, -1 or NULL, as for a failure).
+ */
+
+/* The library's version at run time, as LINTROW_VERSION_NUMBER: a host can
+   check that the library it loaded has the reader objects (10100 or more). */
+LINTROW_API int LINTROW_CALL lintrow_version_number(void);
+
+/* The bytes of caller storage lintrow_init_reader needs, any alignment. */
+LINTROW_API size_t LINTROW_CALL lintrow_reader_size(void);
+
+/* Makes a reader in storage the host owns (at least lintrow_reader_size()
+   bytes), so that the library allocates nothing. Returns the reader (inside
+   that storage), or NULL when memory is NULL or size too small. The host
+   frees the storage after lintrow_destroy_reader. */
+LINTROW_API LintrowReader *LINTROW_CALL lintrow_init_reader(void *memory, size_t size);
+
+/* Makes a reader in one block of the C heap; NULL when out of memory. */
+LINTROW_API LintrowReader *LINTROW_CALL lintrow_create_reader(void);
+
+/* Closes the reader's source if open and frees its block if the library
+   made it. NULL is accepted and does nothing. */
+LINTROW_API void LINTROW_CALL lintrow_destroy_reader(LintrowReader *reader);
+
+/* Opening any source first closes the one the reader has open, then resets
+   the reader as PrepareFile does (buffer empty, position 0, delimiter NUL,
+   status NONE); the current line stays until the next scan. */
+
+/* Opens the file at path (long Windows paths included): its handle, or -1
+   (lintrow_error tells the system's reason). */
+LINTROW_API int LINTROW_CALL lintrow_open_path(LintrowReader *reader, const char *path);
+
+/* Reads size bytes at data, a regular source. The bytes are not copied as a
+   whole: they must stay in place and unchanged until the reader is closed,
+   opened again or destroyed. Returns 0, or -1 for NULL data with a size. */
+LINTROW_API int LINTROW_CALL lintrow_open_memory(LintrowReader *reader, const void *data, size_t size);
+
+/* Reads through the host's read function with its context; close (may be
+   NULL) is called once, by lintrow_close or when the reader is opened again
+   or destroyed. kind is LINTROW_REGULAR or LINTROW_LIVE. Returns 0, or -1
+   for a NULL read or an unknown kind (nothing is opened then). */
+LINTROW_API int LINTROW_CALL lintrow_open_callback(LintrowReader *reader, LintrowReadFunction read,
+                                                    LintrowCloseFunction close, void *context, int kind);
+
+/* Closes the source as CloseFile does: 0, or -1 when none is open or its
+   close failed. Lines already in the buffer are still delivered. */
+LINTROW_API int LINTROW_CALL lintrow_close(LintrowReader *reader);
+
+/* SetDelim, NextLine, GetLine, CurrentRecord, Fields, GetField and
+   SkipToLine on the given reader, with the same contracts. */
+LINTROW_API void LINTROW_CALL lintrow_set_delim(LintrowReader *reader, const char *delimiter);
+LINTROW_API int LINTROW_CALL lintrow_next_line(LintrowReader *reader);
+LINTROW_API int LINTROW_CALL lintrow_get_line(LintrowReader *reader, StringSlot slot, int maxlen);
+LINTROW_API int LINTROW_CALL lintrow_current_record(LintrowReader *reader, StringSlot slot, int maxlen);
+LINTROW_API int LINTROW_CALL lintrow_fields(LintrowReader *reader);
+LINTROW_API int LINTROW_CALL lintrow_get_field(LintrowReader *reader, int index, StringSlot slot, int maxlen);
+LINTROW_API int LINTROW_CALL lintrow_skip_to_line(LintrowReader *reader, const char *prefix1, const char *prefix2,
+                                                   StringSlot slot, int maxlen);
+
+/* The bytes consumed since the open, CR and LF included, as a 64-bit count
+   that does not wrap: the offset of the next line. -1 for a NULL reader. */
+LINTROW_API long long LINTROW_CALL lintrow_position(LintrowReader *reader);
+
+/* The current line in the reader's own memory: its first character, and its
+   length in *length (may be NULL). Valid until the next scan, open, close
+   or destroy of this reader; no NUL follows it and NULs inside are kept.
+   Before any line, an empty view. */
+LINTROW_API const char *LINTROW_CALL lintrow_line_view(LintrowReader *reader, int *length);
+
+/* Field number index (1 to lintrow_fields()) of the current line in place,
+   without its delimiter, valid as the line's view is. An index out of range
+   gives NULL and a length of 0. */
+LINTROW_API const char *LINTROW_CALL lintrow_field_view(LintrowReader *reader, int index, int *length);
+
+/* What the last scan found (LINTROW_STATUS_*): tells an empty line, the end
+   of the source and a failed read apart, which a count of 0 does not. */
+LINTROW_API int LINTROW_CALL lintrow_status(LintrowReader *reader);
+
+/* The system's code (errno, or GetLastError on Windows) of the last failed
+   open or read of a path source; 0 if none failed, and 0 for the failures
+   of memory and callback sources, whose reasons the host knows. */
+LINTROW_API int LINTROW_CALL lintrow_error(LintrowReader *reader);
 
 #ifdef __cplusplus
 }

@@ -8,9 +8,7 @@
 # The portable twin, only for the tests.
 add_library(Lintrow_portable SHARED
   ${PROJECT_SOURCE_DIR}/src/module/dll_entry.cpp ${lintrow_exports_source} ${lintrow_def}
-  ${PROJECT_SOURCE_DIR}/src/reader/file_control.cpp ${PROJECT_SOURCE_DIR}/src/reader/scanner.cpp
-  ${PROJECT_SOURCE_DIR}/src/reader/copy_out.cpp ${PROJECT_SOURCE_DIR}/src/reader/scan_select_portable.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/win32.cpp)
+  ${LINTROW_READER_SOURCES} ${LINTROW_PORTABLE_KERNEL_SOURCES})
 target_include_directories(Lintrow_portable PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(Lintrow_portable PRIVATE ${lintrow_warnings} -fno-exceptions -fno-rtti)
 target_link_options(Lintrow_portable PRIVATE -Wl,--entry,${lintrow_entry})

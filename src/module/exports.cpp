@@ -1,6 +1,8 @@
-// The ten exports: the C surface of the module, each a thin shell over the
-// reader's operation on the module's one instance. A host of the module
-// reads one file at a time, from one thread at a time.
+// The ten exports: a thin shell over the reader's operations on the
+// module's one reader, which lives in static storage, so the ten allocate
+// nothing. A host of the ten reads one file at a time, from one thread at a
+// time; the reader objects (reader_objects.cpp) give it more.
+#include "export_list.h"
 #include "exports.h"
 #include "reader/reader.h"
 
@@ -30,3 +32,9 @@ LINTROW_API int LINTROW_CALL SkipToLine(const char* prefix1, const char* prefix2
 }
 
 }  // extern "C"
+
+// Every name of the list is defined above or in reader_objects.cpp: a name
+// listed but not defined fails to compile here rather than to link later.
+#define LINTROW_DECLARED(name, bytes) static_cast<void>(&::name);
+[[maybe_unused]] static void every_listed_export_is_declared() { LINTROW_EXPORTS(LINTROW_DECLARED) }
+#undef LINTROW_DECLARED

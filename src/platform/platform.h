@@ -1,9 +1,13 @@
 // The only door from the reader to the operating system: open a file for
-// reading, read from it, close it. Each operating system supplies one table
-// of these calls; tests swap in a table of their own to inject faults.
+// reading, read from it, close it, and the system's code for the last
+// failure. Each operating system supplies these once; a reader keeps the
+// read and close of what it opened (with their context) as its own source,
+// so nothing here is ever swapped and readers share nothing.
 #pragma once
 
 #include <cstdint>
+
+#include "Lintrow.h"
 
 namespace lintrow::platform {
 
@@ -24,27 +28,33 @@ struct alignas(8) OpenInfo {
     unsigned char bytes[kOpenInfoSize];
 };
 
-// What a handle reads from. A regular file hands each read all it asks for
+// What a source reads from. A regular file hands each read all it asks for
 // until the end; a live source (pipe, FIFO, character device, socket) hands
 // over what has arrived, so only a read of 0 bytes says it has ended.
 enum class SourceKind : std::uint8_t { RegularFile, Live };
 
-struct Calls {
-    // Opens an existing file (never a directory) for reading and tells what
-    // kind of source it is; kFailed if it cannot.
-    Handle (*open_for_reading)(const char* path, OpenInfo& info, SourceKind& kind);
-    // Reads up to size bytes. Returns the count read (0 at the end of the
-    // file) or kFailed. May return fewer than asked before the end, as a pipe
-    // does; an interrupted call is retried inside.
-    std::int32_t (*read)(Handle handle, unsigned char* into, std::int32_t size);
-    // Returns 0, or kFailed.
-    std::int32_t (*close)(Handle handle);
+// Where a reader's bytes come from: a read that returns the count read (0
+// at the end, -1 on failure; fewer than asked before the end is allowed, as
+// from a pipe), an optional close (0 or -1), and the context both are given.
+// The types are those of the public callback source, so a host's callback
+// is kept as it is.
+struct ByteSource {
+    LintrowReadFunction read;
+    LintrowCloseFunction close;
+    void* context;
 };
 
-// The table of the operating system the library was built for.
-extern const Calls kSystemCalls;
+// Opens an existing file (never a directory) for reading: its handle, the
+// kind of source, and the source that reads it; kFailed if it cannot be
+// opened (system_error() then tells why). An interrupted call is retried.
+Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source);
 
-// The table the reader calls through; tests point it at a fake.
-inline constinit const Calls* active_calls = &kSystemCalls;
+// The read and close of a source open_file made (its context is the file).
+int LINTROW_CALL read_file(void* context, unsigned char* into, int size);
+int LINTROW_CALL close_file(void* context);
+
+// The system's code for the failure just reported by open_file or by a read
+// or close of its source: errno, or GetLastError() on Windows.
+std::int32_t system_error();
 
 }  // namespace lintrow::platform

@@ -1,5 +1,6 @@
 // The file calls over POSIX open/read/close.
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,23 @@
 namespace lintrow::platform {
 namespace {
 
-Handle open_for_reading(const char* path, OpenInfo& /*info*/, SourceKind& kind) {
+// The descriptor travels as the source's context, so a reader needs no
+// storage of its own for it.
+int descriptor_of(void* context) { return static_cast<int>(reinterpret_cast<std::intptr_t>(context)); }
+
+}  // namespace
+
+int LINTROW_CALL read_file(void* context, unsigned char* into, int size) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor_of(context), into, static_cast<size_t>(size));
+        if (got >= 0) return static_cast<int>(got);
+        if (errno != EINTR) return kFailed;
+    }
+}
+
+int LINTROW_CALL close_file(void* context) { return ::close(descriptor_of(context)) == 0 ? 0 : kFailed; }
+
+Handle open_file(const char* path, OpenInfo& /*info*/, SourceKind& kind, ByteSource& source) {
     int fd;
     do {
         fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -18,25 +35,16 @@ Handle open_for_reading(const char* path, OpenInfo& /*info*/, SourceKind& kind) 
     // A directory opens on POSIX but not on Windows; refuse it here too.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = reason;
         return kFailed;
     }
     kind = S_ISREG(info.st_mode) ? SourceKind::RegularFile : SourceKind::Live;
+    source = {read_file, close_file, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))};
     return fd;
 }
 
-std::int32_t read(Handle handle, unsigned char* into, std::int32_t size) {
-    for (;;) {
-        const ssize_t got = ::read(handle, into, static_cast<size_t>(size));
-        if (got >= 0) return static_cast<std::int32_t>(got);
-        if (errno != EINTR) return kFailed;
-    }
-}
-
-std::int32_t close(Handle handle) { return ::close(handle) == 0 ? 0 : kFailed; }
-
-}  // namespace
-
-constinit const Calls kSystemCalls = {open_for_reading, read, close};
+std::int32_t system_error() { return errno; }
 
 }  // namespace lintrow::platform

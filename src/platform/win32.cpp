@@ -74,30 +74,33 @@ HFILE open_too_long_for_open_file(const char* path, WindowsOpenInfo& info) {
     return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
 }
 
-Handle open_for_reading(const char* path, OpenInfo& info, SourceKind& kind) {
+// The handle value travels as the source's context.
+HFILE handle_of(void* context) { return static_cast<HFILE>(reinterpret_cast<INT_PTR>(context)); }
+
+}  // namespace
+
+int LINTROW_CALL read_file(void* context, unsigned char* into, int size) {
+    const UINT got = _lread(handle_of(context), into, static_cast<UINT>(size));
+    return got == static_cast<UINT>(HFILE_ERROR) ? kFailed : static_cast<int>(got);
+}
+
+int LINTROW_CALL close_file(void* context) { return _lclose(handle_of(context)) == HFILE_ERROR ? kFailed : 0; }
+
+Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source) {
     // OpenFile searches the usual directories for a bare name and refuses
     // directories, as the reader requires.
     auto& windows_info = *reinterpret_cast<WindowsOpenInfo*>(info.bytes);
     HFILE handle = OpenFile(path, &windows_info.open_file, OF_READ);
     if (handle == HFILE_ERROR) handle = open_too_long_for_open_file(path, windows_info);
+    if (handle == HFILE_ERROR) return kFailed;
     // A named pipe or a device opens too; only a disk file is read as a file.
     // An HFILE is the kernel handle's value, as _lread itself takes it.
-    if (handle != HFILE_ERROR) {
-        const DWORD type = GetFileType(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle)));
-        kind = type == FILE_TYPE_DISK ? SourceKind::RegularFile : SourceKind::Live;
-    }
+    const DWORD type = GetFileType(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(handle)));
+    kind = type == FILE_TYPE_DISK ? SourceKind::RegularFile : SourceKind::Live;
+    source = {read_file, close_file, reinterpret_cast<void*>(static_cast<INT_PTR>(handle))};
     return handle;
 }
 
-std::int32_t read(Handle handle, unsigned char* into, std::int32_t size) {
-    const UINT got = _lread(handle, into, static_cast<UINT>(size));
-    return got == static_cast<UINT>(HFILE_ERROR) ? kFailed : static_cast<std::int32_t>(got);
-}
-
-std::int32_t close(Handle handle) { return _lclose(handle) == HFILE_ERROR ? kFailed : 0; }
-
-}  // namespace
-
-constinit const Calls kSystemCalls = {open_for_reading, read, close};
+std::int32_t system_error() { return static_cast<std::int32_t>(GetLastError()); }
 
 }  // namespace lintrow::platform

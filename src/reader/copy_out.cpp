@@ -208,14 +208,14 @@ std::int32_t copy_words(char* buffer, const char* source, std::int32_t n) {
 
 [[gnu::noinline]] std::int32_t index_then_get_field(ReaderState& reader, std::int32_t index, StringSlot slot,
                                                     std::int32_t maxlen) {
-    active_field_indexer(reader);
+    scan_functions().index_fields(reader);
     return get_indexed_field(reader, index, slot, maxlen);
 }
 
 }  // namespace
 
 std::int32_t get_line(ReaderState& reader, StringSlot slot, std::int32_t maxlen) {
-    const std::int32_t length = active_line_scanner(reader);
+    const std::int32_t length = next_line(reader);
     if (length == 0) return 0;
     return copy_out(reader, slot, maxlen, 0, length);
 }

@@ -1,6 +1,7 @@
-// A reader: its file, read buffer, counters, delimiter, current line and
+// A reader: its source, read buffer, counters, delimiter, current line and
 // field tables, in one record of fixed size that its owner places (the
-// module in static storage, the Python binding in each Reader object).
+// module in static storage, a host's reader object in its one block or in
+// the host's own storage, the Python binding in each Reader object).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,35 @@
 
 namespace lintrow {
 
-// What the reader may do with FileHandle. Zero (the value at load) must come
-// first so that the zero state needs no set-up.
+// What the reader may do with its source. Zero (the value at load) must
+// come first so that the zero state needs no set-up.
 enum class FileState : std::uint8_t {
-    NeverOpened,  // handle value 0 is nobody's file: no fill is attempted
+    NeverOpened,  // nothing to read: no fill is attempted
     Open,
     OpenFailed,   // every fill fails
-    Closed,       // the handle value may belong to another file by now
+    Closed,       // the source's context may belong to another file by now
+};
+
+// What the last scan found; the values are the public LINTROW_STATUS_*.
+enum class ScanOutcome : std::uint8_t {
+    None = LINTROW_STATUS_NONE,
+    Line = LINTROW_STATUS_LINE,
+    End = LINTROW_STATUS_END,
+    Failed = LINTROW_STATUS_FAILED,
+};
+
+// How a path is opened: the system's open_file unless a reader is given an
+// opener of its own (the tests' in-memory files), with its context.
+struct PathOpener {
+    platform::Handle (*open)(void* context, const char* path, platform::OpenInfo& info, platform::SourceKind& kind,
+                             platform::ByteSource& source);
+    void* context;
+};
+
+// The unread rest of a memory source.
+struct MemoryCursor {
+    const unsigned char* next;
+    std::uint64_t left;
 };
 
 // Bytes the vector scanner may read past the end of the valid data (after
@@ -30,13 +53,20 @@ inline constexpr int kBitWords = (READ_BUFFER_SIZE + kScanSlack) / 64;
 
 struct ReaderState {
     platform::OpenInfo OpenInfo;
+    platform::ByteSource Source;     // what fills ReadBuffer, and its close
+    const PathOpener* Opener;        // nullptr: the system's
+    MemoryCursor Memory;             // the context of a memory source
+    void* HeapBlock;                 // the block to free on destroy, if the library made it
     platform::Handle FileHandle;
+    std::int32_t ErrorCode;          // the system's code of the last failed open or read
     FileState State;
-    platform::SourceKind Source;
+    platform::SourceKind Kind;
+    bool SourceIsPath;               // its failures have a system error code
+    ScanOutcome LastScan;
     unsigned char Delimiter;
     std::int32_t BufferPos;   // next byte to consume in ReadBuffer
     std::int32_t BufferFill;  // valid bytes from the last fill, -1 after a failed one or none
-    std::uint32_t BytesConsumed;  // unsigned so that it wraps instead of overflowing
+    std::uint64_t BytesConsumed;
     std::int32_t LineLength;
     std::int32_t FieldCount;
     // A line that lies whole in ReadBuffer without a CR or NUL inside is left
@@ -76,27 +106,10 @@ inline const char* line_text(const ReaderState& reader) {
 
 inline constexpr std::int32_t kFieldsNotCounted = -1;
 
-// FieldCount (which the counter also returns), or FieldStart and
-// FieldCount, for a line left in place; the scan path in use supplies them.
-using FieldCounter = std::int32_t (*)(ReaderState& reader);
-using FieldIndexer = void (*)(ReaderState& reader);
-// Defined here, not in one source file, so that every caller reaches them
-// directly rather than through the shared object's global offset table.
-std::int32_t count_fields_scalar(ReaderState& reader);
-void index_fields_scalar(ReaderState& reader);
-inline constinit FieldCounter active_field_counter = count_fields_scalar;
-inline constinit FieldIndexer active_field_indexer = index_fields_scalar;
-
-// The current line's field count, counting it first if need be.
-inline std::int32_t field_count(ReaderState& reader) {
-    if (reader.FieldCount == kFieldsNotCounted) return active_field_counter(reader);
-    return reader.FieldCount;
-}
-
-// Fills ReadBuffer from the file and puts a line feed after the valid bytes.
-// Returns the byte count, 0 at the end, or -1 on failure. From a regular file
-// the count is short only at its end or before a failed read; from a live
-// source it is what has arrived.
+// Fills ReadBuffer from the source and puts a line feed after the valid
+// bytes. Returns the byte count, 0 at the end, or -1 on failure. From a
+// regular source the count is short only at its end or before a failed
+// read; from a live source it is what has arrived.
 std::int32_t fill_read_buffer(ReaderState& reader);
 
 }  // namespace lintrow

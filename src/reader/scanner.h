@@ -1,10 +1,11 @@
-// The line scanner. NextLine runs one of several line scanners that differ
-// only in how many bytes their kernel examines at once: a portable one, a
-// byte at a time, on x86 SSE2 and AVX2 ones and on ARM64 a NEON one, 64
-// bytes at a time. The fastest the CPU runs is chosen at the first scan;
-// tests can force any.
+// The line scanner's interface. NextLine runs one of several scan paths that
+// differ only in how many bytes their kernel examines at once: a portable
+// one, on x86 SSE2 and AVX2 ones and on ARM64 a NEON one, 64 bytes at a
+// time. Each path is one table of functions; the fastest the CPU runs is
+// chosen once, at the first scan of any reader, and tests can force any.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,40 +14,17 @@
 
 namespace lintrow {
 
-// The line being built: characters stored so far and the field being built.
-struct LineCursor {
-    std::int32_t length;
-    std::int32_t field;
-};
-
-struct KernelResult {
-    std::int32_t next;  // index in ReadBuffer after the last byte consumed
-    bool line_ended;    // a line feed was consumed or the line is full
-};
-
-// A kernel takes bytes from ReadBuffer[pos, limit) into the line until a line
-// feed, a full line or limit, and records where each field starts. The
-// portable kernel is always built; the vector ones finish a nearly full line
-// with it.
-KernelResult scan_scalar(ReaderState& reader, std::int32_t pos, std::int32_t limit, LineCursor& line);
-
-// NextLine with each kernel, and the count and index of the fields of a line
-// it left in place, each compiled for the same instruction set.
-using LineScanner = std::int32_t (*)(ReaderState& reader);
-std::int32_t next_line_scalar(ReaderState& reader);
-std::int32_t next_line_sse2(ReaderState& reader);  // x86 only
-std::int32_t next_line_avx2(ReaderState& reader);  // x86 only
-std::int32_t next_line_neon(ReaderState& reader);  // ARM64 only
-// The SSE2 path counts and indexes with the portable functions: both are
-// baseline code, only AVX2 CPUs bring POPCNT and BMI1.
-std::int32_t count_fields_scalar(ReaderState& reader);
-std::int32_t count_fields_avx2(ReaderState& reader);
-void index_fields_scalar(ReaderState& reader);
-void index_fields_avx2(ReaderState& reader);
-std::int32_t count_fields_neon(ReaderState& reader);
-void index_fields_neon(ReaderState& reader);
-
 enum class ScanPath : std::uint8_t { Best, Scalar, Sse2, Avx2, Neon };
+
+// A scan path: NextLine with its kernel, and the count and index of the
+// fields of a line it left in place, each compiled for the same
+// instruction set.
+struct ScanFunctions {
+    ScanPath path;
+    std::int32_t (*next_line)(ReaderState& reader);
+    std::int32_t (*count_fields)(ReaderState& reader);  // sets FieldCount and returns it
+    void (*index_fields)(ReaderState& reader);          // sets FieldStart and FieldCount
+};
 
 // Every scan path and its name: the one list that the tests, the fuzzer and
 // the benchmark walk (use_scan_path tells which of them this CPU runs).
@@ -75,21 +53,35 @@ inline std::optional<ScanPath> scan_path_named(const char* name) {
     return std::nullopt;
 }
 
-// Chooses the scanner NextLine uses, with its field count and index
-// (active_field_counter, active_field_indexer); Best picks the fastest the
-// CPU runs.
-// Returns false, and changes nothing, when the CPU cannot run the path.
+// The table of a path if this CPU runs it (Best: the fastest it runs), or
+// nullptr. Each processor family's selector defines it.
+const ScanFunctions* scan_functions_for(ScanPath path);
+
+// The path in use: the library's one global, written once by the first
+// scan (or by a test forcing a path) and then only read. Atomic, so that
+// readers starting their first scans on several threads at once agree.
+inline constinit std::atomic<const ScanFunctions*> active_scan_functions{nullptr};
+
+// Chooses the best path unless one is chosen already; returns the one in use.
+const ScanFunctions* choose_scan_functions();
+
+inline const ScanFunctions& scan_functions() {
+    const ScanFunctions* functions = active_scan_functions.load(std::memory_order_acquire);
+    if (functions == nullptr) [[unlikely]] functions = choose_scan_functions();
+    return *functions;
+}
+
+// Forces a path for every reader. Returns false, and changes nothing, when
+// the CPU cannot run it.
 bool use_scan_path(ScanPath path);
 
 // The path in use (choosing it first if no scan has yet).
-ScanPath scan_path();
+inline ScanPath scan_path() { return scan_functions().path; }
 
-// The scanner NextLine calls. It starts as a chooser that picks the best
-// path and then runs it.
-std::int32_t choose_then_scan(ReaderState& reader);
-inline constinit LineScanner active_line_scanner = choose_then_scan;
-
-// The path use_scan_path last chose; Best before any choice.
-inline constinit ScanPath chosen_scan_path = ScanPath::Best;
+// The current line's field count, counting it first if need be.
+inline std::int32_t field_count(ReaderState& reader) {
+    if (reader.FieldCount == kFieldsNotCounted) return scan_functions().count_fields(reader);
+    return reader.FieldCount;
+}
 
 }  // namespace lintrow

@@ -142,10 +142,13 @@ struct Twin {
     ScriptedFiles library_files;
     ScriptedFiles model_files;
     ReferenceReader model{model_files};
-    Twin(const Api& api, const ScriptedFiles& files, std::int32_t first_handle)
+    lintrow::test::ScriptedOpener opener{library_files};
+    // `reader` is the state behind `api`: it opens paths among this twin's files.
+    Twin(const Api& api, lintrow::ReaderState& reader, const ScriptedFiles& files, std::int32_t first_handle)
         : library(api), library_files(files), model_files(files) {
         library_files.number_handles_from(first_handle);
         model_files.number_handles_from(first_handle);
+        opener.give_to(reader);
     }
 };
 
@@ -178,9 +181,9 @@ ScriptedFiles decode_files(Decoder& in) {
 // its calls alone.
 void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
     lintrow::test::FakePlatform platform;
-    Twin module(kModule, files, 3);
-    Twin own(kOwnReader, files, 1003);
     lintrow::module_reader() = lintrow::ReaderState{};
+    Twin module(kModule, lintrow::module_reader(), files, 3);
+    Twin own(kOwnReader, lintrow::test::fake_reader(), files, 1003);
 
     GuardedBuffer library_buffer;
     GuardedBuffer model_buffer;
@@ -193,7 +196,6 @@ void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
         Twin& twin = two_readers && (op & 0x80) != 0 ? own : module;
         const Api& lib = twin.library;
         ReferenceReader& model = twin.model;
-        platform.route_to(twin.library_files);
         library_buffer.reset();
         model_buffer.reset();
         char* library_null = nullptr;

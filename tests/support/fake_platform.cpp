@@ -3,36 +3,38 @@
 namespace lintrow::test {
 namespace {
 
-model::ScriptedFiles* routed = nullptr;
-
-platform::Handle scripted_open(const char* path, platform::OpenInfo&, platform::SourceKind& kind) {
-    kind = routed->live ? platform::SourceKind::Live : platform::SourceKind::RegularFile;
-    return routed->open(path);
+int LINTROW_CALL scripted_read(void* context, unsigned char* into, int size) {
+    const auto& opened = *static_cast<ScriptedOpener::Opened*>(context);
+    return opened.files->read(opened.handle, into, size);
 }
-std::int32_t scripted_read(platform::Handle handle, unsigned char* into, std::int32_t size) {
-    return routed->read(handle, into, size);
+int LINTROW_CALL scripted_close(void* context) {
+    const auto& opened = *static_cast<ScriptedOpener::Opened*>(context);
+    return opened.files->close(opened.handle);
 }
-std::int32_t scripted_close(platform::Handle handle) { return routed->close(handle); }
-constexpr platform::Calls kScriptedCalls = {scripted_open, scripted_read, scripted_close};
 
 ReaderState reader_under_test{};
 
 }  // namespace
 
+ScriptedOpener::ScriptedOpener(model::ScriptedFiles& files) : opener_{open, this}, files_(files) {}
+
+platform::Handle ScriptedOpener::open(void* context, const char* path, platform::OpenInfo& /*info*/,
+                                      platform::SourceKind& kind, platform::ByteSource& source) {
+    auto& self = *static_cast<ScriptedOpener*>(context);
+    const std::int32_t handle = self.files_.open(path);
+    if (handle == platform::kFailed) return handle;
+    kind = self.files_.live ? platform::SourceKind::Live : platform::SourceKind::RegularFile;
+    source = {scripted_read, scripted_close, &self.opened_.emplace_back(Opened{&self.files_, handle})};
+    return handle;
+}
+
 FakePlatform::FakePlatform() {
     files.number_handles_from(7);
-    routed = &files;
     reader_under_test = ReaderState{};
-    platform::active_calls = &kScriptedCalls;
+    opener_.give_to(reader_under_test);
 }
 
-FakePlatform::~FakePlatform() {
-    platform::active_calls = &platform::kSystemCalls;
-    routed = nullptr;
-    reader_under_test = ReaderState{};
-}
-
-void FakePlatform::route_to(model::ScriptedFiles& other) { routed = &other; }
+FakePlatform::~FakePlatform() { reader_under_test = ReaderState{}; }
 
 ReaderState& fake_reader() { return reader_under_test; }
 

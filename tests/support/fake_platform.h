@@ -1,6 +1,9 @@
-// The platform table over the tests' in-memory files (model::ScriptedFiles),
-// and a reader of the tests' own to drive through it.
+// The tests' in-memory files (model::ScriptedFiles) as a reader's own way of
+// opening paths, and a reader of the tests' own to drive through them.
 #pragma once
+
+#include <cstdint>
+#include <deque>
 
 #include "model/scripted_files.h"
 #include "platform/platform.h"
@@ -25,19 +28,42 @@ inline int SkipToLine(const char* prefix1, const char* prefix2, StringSlot slot,
     return skip_to_line(fake_reader(), prefix1, prefix2, slot, maxlen);
 }
 
-// Puts a table over `files` in place of the system's calls, handles
-// numbered from 7, and fake_reader() into its zero state; the system's calls
-// come back at the end of the scope. route_to() sends the calls to another
-// set of files (the fuzzer's second reader has its own).
+// Opens paths among one set of files for the readers it is given: each of
+// them then reads those files and no others, and no other reader is touched.
+class ScriptedOpener {
+public:
+    explicit ScriptedOpener(model::ScriptedFiles& files);
+    ScriptedOpener(const ScriptedOpener&) = delete;
+    ScriptedOpener& operator=(const ScriptedOpener&) = delete;
+    void give_to(ReaderState& reader) const { reader.Opener = &opener_; }
+
+    // The handle a reader opened, with its files: the context of its source.
+    struct Opened {
+        model::ScriptedFiles* files;
+        std::int32_t handle;
+    };
+
+private:
+    static platform::Handle open(void* context, const char* path, platform::OpenInfo& info,
+                                 platform::SourceKind& kind, platform::ByteSource& source);
+    PathOpener opener_;
+    model::ScriptedFiles& files_;
+    std::deque<Opened> opened_;  // never moves what it holds
+};
+
+// fake_reader() in its zero state, opening paths among `files`, handles
+// numbered from 7; zero again at the end of the scope.
 class FakePlatform {
 public:
     FakePlatform();
     ~FakePlatform();
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
-    void route_to(model::ScriptedFiles& other);
 
     model::ScriptedFiles files;
+
+private:
+    ScriptedOpener opener_{files};
 };
 
 }  // namespace lintrow::test

@@ -17,23 +17,25 @@ namespace {
 
 using lintrow::ReaderState;
 
-// The system's file calls with the GIL released around them: a read from a
-// slow disk or a pipe lets the other threads run.
-lintrow::platform::Handle open_releasing_gil(const char* path, lintrow::platform::OpenInfo& info,
-                                             lintrow::platform::SourceKind& kind) {
+// Each Reader opens its path with the GIL released and reads it with the
+// GIL released around every read: a slow disk or a pipe lets the other
+// threads run. The reader's own source, not a table shared by all.
+int LINTROW_CALL read_releasing_gil(void* context, unsigned char* into, int size) {
     PyThreadState* const saved = PyEval_SaveThread();
-    const lintrow::platform::Handle handle = lintrow::platform::kSystemCalls.open_for_reading(path, info, kind);
-    PyEval_RestoreThread(saved);
-    return handle;
-}
-std::int32_t read_releasing_gil(lintrow::platform::Handle handle, unsigned char* into, std::int32_t size) {
-    PyThreadState* const saved = PyEval_SaveThread();
-    const std::int32_t got = lintrow::platform::kSystemCalls.read(handle, into, size);
+    const int got = lintrow::platform::read_file(context, into, size);
     PyEval_RestoreThread(saved);
     return got;
 }
-std::int32_t close_file(lintrow::platform::Handle handle) { return lintrow::platform::kSystemCalls.close(handle); }
-constexpr lintrow::platform::Calls kCallsReleasingGil = {open_releasing_gil, read_releasing_gil, close_file};
+lintrow::platform::Handle open_releasing_gil(void* /*context*/, const char* path, lintrow::platform::OpenInfo& info,
+                                             lintrow::platform::SourceKind& kind,
+                                             lintrow::platform::ByteSource& source) {
+    PyThreadState* const saved = PyEval_SaveThread();
+    const lintrow::platform::Handle handle = lintrow::platform::open_file(path, info, kind, source);
+    PyEval_RestoreThread(saved);
+    if (handle != lintrow::platform::kFailed) source.read = read_releasing_gil;
+    return handle;
+}
+constexpr lintrow::PathOpener kOpenerReleasingGil = {open_releasing_gil, nullptr};
 
 // How a field's bytes become an object.
 enum class Decoding : std::uint8_t { Bytes, Utf8, Latin1, Ascii, Codec };
@@ -134,10 +136,11 @@ bool append_piece(ReaderObject* self, bool& cut) {
 // 0 at the end of the file, -1 with an exception set.
 int scan_whole_line(ReaderObject* self) {
     ReaderState& state = *self->state;
-    const std::int32_t before = lintrow::position(state);
     std::int32_t length = lintrow::next_line(state);
     self->whole_in_scratch = false;
-    if (length == 0) return lintrow::position(state) == before ? 0 : 1;
+    // A scan that consumed nothing is the end: told by the scan itself, not
+    // by a position that wraps at 2^32.
+    if (length == 0) return state.LastScan == lintrow::ScanOutcome::Line ? 1 : 0;
     const bool clean =
         state.LineInPlace || std::memchr(state.LineText, '\0', static_cast<std::size_t>(length)) == nullptr;
     if (length < MAX_LINE_LENGTH && clean) return 1;
@@ -362,6 +365,7 @@ int reader_init(PyObject* object, PyObject* args, PyObject* kwargs) {
     auto address = reinterpret_cast<std::uintptr_t>(self->storage);
     address = (address + 63) & ~std::uintptr_t{63};
     self->state = new (reinterpret_cast<void*>(address)) ReaderState{};
+    self->state->Opener = &kOpenerReleasingGil;
     if (lintrow::prepare_file(*self->state, path) == HFILE_ERROR) {
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path);
         return -1;
@@ -520,7 +524,6 @@ PyType_Spec reader_spec = {
 };
 
 int module_exec(PyObject* module) {
-    lintrow::platform::active_calls = &kCallsReleasingGil;
     PyObject* const type = PyType_FromSpec(&reader_spec);
     if (type == nullptr) return -1;
     if (PyModule_AddObject(module, "Reader", type) != 0) {

@@ -1,5 +1,6 @@
-// NextLine: takes the next line out of ReadBuffer into LineText, refilling
-// the buffer as it runs dry, and indexes the fields on the way.
+// The portable scan path: a byte at a time for the kernel, eight at a time
+// (SWAR) for the classifier. Built on every processor; the vector paths are
+// its twins and the tests compare them with it.
 #include "scan_line.h"
 
 namespace lintrow {
@@ -72,20 +73,12 @@ void classify_scalar(ReaderState& reader, std::int32_t first_word, std::int32_t 
         reader.DelimiterBits[word] = delimiter_counts ? delimiters : 0;
     }
 }
+
+std::int32_t next_line(ReaderState& reader) { return scan_next_line<scan_scalar, classify_scalar>(reader); }
+std::int32_t count_fields(ReaderState& reader) { return count_fields_in_place(reader); }
+void index_fields(ReaderState& reader) { index_fields_in_place(reader); }
 }  // namespace
 
-std::int32_t next_line_scalar(ReaderState& reader) { return scan_next_line<scan_scalar, classify_scalar>(reader); }
-std::int32_t count_fields_scalar(ReaderState& reader) { return count_fields_in_place(reader); }
-void index_fields_scalar(ReaderState& reader) { index_fields_in_place(reader); }
-
-std::int32_t choose_then_scan(ReaderState& reader) {
-    use_scan_path(ScanPath::Best);
-    return active_line_scanner(reader);
-}
-
-ScanPath scan_path() {
-    if (chosen_scan_path == ScanPath::Best) use_scan_path(ScanPath::Best);
-    return chosen_scan_path;
-}
+constinit const ScanFunctions kScalarScan = {ScanPath::Scalar, next_line, count_fields, index_fields};
 
 }  // namespace lintrow

@@ -5,7 +5,7 @@
 // no code built for a wider instruction set can be picked for another kernel.
 #pragma once
 
-#include "scanner.h"
+#include "kernel.h"
 
 namespace lintrow {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <bit>
 
-#include "scanner.h"
+#include "kernel.h"
 
 namespace lintrow {
 namespace {
@@ -61,6 +61,7 @@ inline std::int32_t take_line_in_place(ReaderState& reader) {
     reader.FieldsPending = true;
     reader.BufferPos = pos + consumed;
     reader.BytesConsumed += static_cast<std::uint32_t>(consumed);
+    reader.LastScan = ScanOutcome::Line;
     return length;
 }
 
@@ -72,18 +73,23 @@ template <KernelResult (*Kernel)(ReaderState&, std::int32_t, std::int32_t, LineC
     std::int32_t pos = reader.BufferPos;
     std::int32_t limit = reader.BufferFill;
     LineCursor line{0, 0};  // FieldStart[0] is 0 for good: the first field starts the line
+    const std::uint64_t consumed_before = reader.BytesConsumed;
     bool more = true;
+    bool failed = false;
     for (;;) {
         if (pos >= limit) {
             // A short fill from a file marks its end: this line ends here,
             // and what the next fill brings starts the next line. A live
             // source ends only with a read of 0 bytes.
-            if (limit >= 0 && limit < READ_BUFFER_SIZE && reader.Source == platform::SourceKind::RegularFile) {
+            if (limit >= 0 && limit < READ_BUFFER_SIZE && reader.Kind == platform::SourceKind::RegularFile) {
                 more = false;
             }
             reader.BufferPos = 0;
             limit = reader.BufferFill = fill_read_buffer(reader);
-            if (limit == platform::kFailed) break;
+            if (limit == platform::kFailed) {
+                failed = true;
+                break;
+            }
             pos = 0;
             if (limit > 0) {
                 reader.BitsDelimiter = reader.Delimiter;
@@ -102,6 +108,10 @@ template <KernelResult (*Kernel)(ReaderState&, std::int32_t, std::int32_t, LineC
     reader.LineLength = line.length;
     reader.FieldCount = line.field + 1;
     reader.FieldStart[line.field + 1] = line.length + 1;
+    // A scan that took no byte found no line: the end, or a failed read.
+    reader.LastScan = reader.BytesConsumed != consumed_before ? ScanOutcome::Line
+                      : failed                                ? ScanOutcome::Failed
+                                                              : ScanOutcome::End;
     return line.length;
 }
 

@@ -47,8 +47,12 @@ KernelResult kernel(ReaderState& reader, std::int32_t pos, std::int32_t limit, L
 void classify(ReaderState& reader, std::int32_t first_word, std::int32_t end_word, bool line_ends) {
     classify_blocks<Sse2>(reader, first_word, end_word, line_ends);
 }
+
+std::int32_t next_line(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
+std::int32_t count_fields(ReaderState& reader) { return count_fields_in_place(reader); }
+void index_fields(ReaderState& reader) { index_fields_in_place(reader); }
 }  // namespace
 
-std::int32_t next_line_sse2(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
+constinit const ScanFunctions kSse2Scan = {ScanPath::Sse2, next_line, count_fields, index_fields};
 
 }  // namespace lintrow

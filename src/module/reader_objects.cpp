@@ -1,0 +1,155 @@
+// The reader objects: each LintrowReader is a reader state of its own, in
+// one block the library allocates or in storage the host gives it.
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "reader/reader.h"
+
+namespace {
+
+using lintrow::ReaderState;
+
+// A reader's state must start on a 64-byte boundary (its buffers are
+// aligned for the vector kernels), so a block has room to move it up.
+constexpr std::size_t kReaderSize = sizeof(ReaderState) + alignof(ReaderState) - 1;
+
+ReaderState* state_of(LintrowReader* reader) { return reinterpret_cast<ReaderState*>(reader); }
+
+ReaderState* construct_in(void* memory, std::size_t size) {
+    if (memory == nullptr || size < kReaderSize) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t aligned = (address + alignof(ReaderState) - 1) & ~std::uintptr_t{alignof(ReaderState) - 1};
+    return new (reinterpret_cast<void*>(aligned)) ReaderState{};
+}
+
+// Opening a reader again first closes what it had open, so that a source
+// (a host's close callback, a file handle) is never lost.
+ReaderState* closed_for_open(LintrowReader* reader) {
+    ReaderState* const state = state_of(reader);
+    if (state != nullptr && lintrow::source_open(*state)) lintrow::close_file(*state);
+    return state;
+}
+
+}  // namespace
+
+extern "C" {
+
+LINTROW_API int LINTROW_CALL lintrow_version_number(void) { return LINTROW_VERSION_NUMBER; }
+
+LINTROW_API size_t LINTROW_CALL lintrow_reader_size(void) { return kReaderSize; }
+
+LINTROW_API LintrowReader* LINTROW_CALL lintrow_init_reader(void* memory, size_t size) {
+    return reinterpret_cast<LintrowReader*>(construct_in(memory, size));
+}
+
+LINTROW_API LintrowReader* LINTROW_CALL lintrow_create_reader(void) {
+    void* const block = std::malloc(kReaderSize);
+    ReaderState* const state = construct_in(block, kReaderSize);
+    if (state == nullptr) return nullptr;
+    state->HeapBlock = block;
+    return reinterpret_cast<LintrowReader*>(state);
+}
+
+LINTROW_API void LINTROW_CALL lintrow_destroy_reader(LintrowReader* reader) {
+    ReaderState* const state = closed_for_open(reader);
+    if (state == nullptr) return;
+    void* const block = state->HeapBlock;
+    state->~ReaderState();
+    std::free(block);  // nullptr for a reader in the host's storage
+}
+
+LINTROW_API int LINTROW_CALL lintrow_open_path(LintrowReader* reader, const char* path) {
+    ReaderState* const state = closed_for_open(reader);
+    return state != nullptr ? lintrow::prepare_file(*state, path) : HFILE_ERROR;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_open_memory(LintrowReader* reader, const void* data, size_t size) {
+    if (data == nullptr && size != 0) return HFILE_ERROR;
+    ReaderState* const state = closed_for_open(reader);
+    if (state == nullptr) return HFILE_ERROR;
+    lintrow::prepare_memory(*state, data, size);
+    return 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_open_callback(LintrowReader* reader, LintrowReadFunction read,
+                                                    LintrowCloseFunction close, void* context, int kind) {
+    if (read == nullptr || (kind != LINTROW_REGULAR && kind != LINTROW_LIVE)) return HFILE_ERROR;
+    ReaderState* const state = closed_for_open(reader);
+    if (state == nullptr) return HFILE_ERROR;
+    lintrow::prepare_source(*state, {read, close, context},
+                            kind == LINTROW_LIVE ? lintrow::platform::SourceKind::Live
+                                                 : lintrow::platform::SourceKind::RegularFile);
+    return 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_close(LintrowReader* reader) {
+    return reader != nullptr ? lintrow::close_file(*state_of(reader)) : HFILE_ERROR;
+}
+
+LINTROW_API void LINTROW_CALL lintrow_set_delim(LintrowReader* reader, const char* delimiter) {
+    if (reader != nullptr) lintrow::set_delim(*state_of(reader), delimiter);
+}
+
+LINTROW_API int LINTROW_CALL lintrow_next_line(LintrowReader* reader) {
+    return reader != nullptr ? lintrow::next_line(*state_of(reader)) : 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_get_line(LintrowReader* reader, StringSlot slot, int maxlen) {
+    return reader != nullptr ? lintrow::get_line(*state_of(reader), slot, maxlen) : 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_current_record(LintrowReader* reader, StringSlot slot, int maxlen) {
+    return reader != nullptr ? lintrow::current_record(*state_of(reader), slot, maxlen) : 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_fields(LintrowReader* reader) {
+    return reader != nullptr ? lintrow::fields(*state_of(reader)) : 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_get_field(LintrowReader* reader, int index, StringSlot slot, int maxlen) {
+    return reader != nullptr ? lintrow::get_field(*state_of(reader), index, slot, maxlen) : 0;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_skip_to_line(LintrowReader* reader, const char* prefix1, const char* prefix2,
+                                                   StringSlot slot, int maxlen) {
+    return reader != nullptr ? lintrow::skip_to_line(*state_of(reader), prefix1, prefix2, slot, maxlen) : 0;
+}
+
+LINTROW_API long long LINTROW_CALL lintrow_position(LintrowReader* reader) {
+    return reader != nullptr ? static_cast<long long>(lintrow::bytes_consumed(*state_of(reader))) : -1;
+}
+
+LINTROW_API const char* LINTROW_CALL lintrow_line_view(LintrowReader* reader, int* length) {
+    if (reader == nullptr) {
+        if (length != nullptr) *length = 0;
+        return nullptr;
+    }
+    const ReaderState& state = *state_of(reader);
+    if (length != nullptr) *length = state.LineLength;
+    return lintrow::line_text(state);
+}
+
+LINTROW_API const char* LINTROW_CALL lintrow_field_view(LintrowReader* reader, int index, int* length) {
+    ReaderState* const state = state_of(reader);
+    if (state != nullptr && state->FieldsPending) lintrow::scan_functions().index_fields(*state);
+    // One unsigned test for index < 1 and index > the field count.
+    const auto field = static_cast<std::uint32_t>(index) - 1;
+    if (state == nullptr || field >= static_cast<std::uint32_t>(state->FieldCount)) {
+        if (length != nullptr) *length = 0;
+        return nullptr;
+    }
+    const std::int32_t start = state->FieldStart[field];
+    if (length != nullptr) *length = state->FieldStart[field + 1] - 1 - start;
+    return lintrow::line_text(*state) + start;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_status(LintrowReader* reader) {
+    return reader != nullptr ? static_cast<int>(state_of(reader)->LastScan) : LINTROW_STATUS_NONE;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_error(LintrowReader* reader) {
+    return reader != nullptr ? state_of(reader)->ErrorCode : 0;
+}
+
+}  // extern "C"
