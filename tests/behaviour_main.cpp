@@ -32,11 +32,6 @@ Api& api() { return bound_api; }
 const std::string& module_path() { return path_under_test; }
 
 #if defined(LINTROW_BIND_STATIC) || defined(LINTROW_EVERY_PATH)
-// The reader linked into this program.
-Api linked_api() {
-    return {CloseFile, CurrentRecord, Fields, GetField, GetLine, NextLine, Pos, PrepareFile, SetDelim, SkipToLine};
-}
-
 // Chooses a scan path by name; false when the CPU cannot run it. A name no
 // path has ends the run: testing another path under its name would pass
 // for the wrong reason.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows binaries from their headers: Lintrow.dll is built for the
-# machine ARCH names (PE32+ and 0xAA64 for ARM64), exports exactly the ten undecorated names with ordinals
-# 1 to 10 and imports only KERNEL32 and msvcrt; both import libraries map the
+# machine ARCH names (PE32+ and 0xAA64 for ARM64), exports exactly the
+# undecorated names of src/module/export_list.h with their ordinals (the ten
+# 1 to 10, the reader objects from 11) and imports only KERNEL32 and msvcrt; both import libraries map the
 # names a host asks for (on 32-bit Windows the __stdcall names, _GetLine@8)
 # to those exports, as the hosts linked against them show.
 # The ARM64 DLL is read with LLVM's tools (binutils here has no ARM64 PE),
@@ -18,7 +19,8 @@ case $2 in
 esac
 fail() { echo "FAIL: $*"; exit 1; }
 
-names="CloseFile CurrentRecord Fields GetField GetLine NextLine Pos PrepareFile SetDelim SkipToLine"
+names=$(sed -n 's/^ *X(\([A-Za-z_]*\), [0-9]*).*/\1/p' "$(dirname "$0")/../src/module/export_list.h" | tr '\n' ' ')
+count=$(wc -w <<<"$names")
 $objdump -f "$bin/Lintrow.dll" | grep -q "file format $format\$" || fail "Lintrow.dll is not $format"
 headers=$($objdump -p "$bin/Lintrow.dll")
 expected=$(i=0; for name in $names; do i=$((i + 1)); printf '%s ' "$i:$name"; done)
@@ -39,7 +41,7 @@ else
   functions=$(echo "$headers" | grep -c 'Export RVA')
 fi
 [ "$exports" = "$expected" ] || fail "exports are: $exports"
-[ "$functions" = 10 ] || fail "$functions exported functions"
+[ "$functions" = "$count" ] || fail "$functions exported functions, not $count"
 imports=$(echo "$headers" | awk '/DLL Name:/ {print $3}' | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "imports from: $imports"
 if [ "$2" = winarm64 ]; then
@@ -53,7 +55,7 @@ for host in $hosts; do
   $objdump -f "$bin/$host" | grep -q "file format $format\$" || fail "$host is not $format"
   bound=$($objdump -p "$bin/$host" | sed -n '/DLL Name: Lintrow.dll/,/^$/p' | awk 'NF == 3 && $1 != "DLL" {print $3}' | sort | tr '\n' ' ')
   [ -n "$bound" ] || fail "$host imports nothing from Lintrow.dll"
-  case "$bound" in *@*|*_*) fail "$host imports decorated names: $bound" ;; esac
+  case " $bound" in *@*|*" _"*) fail "$host imports decorated names: $bound" ;; esac
   echo "$host imports from Lintrow.dll: $bound"
 done
 echo "Lintrow.dll ($format) exports: $(echo $exports); imports from: $imports"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,19 +22,23 @@ HMODULE module_handle() { return GetModuleHandleA(module_path().c_str()); }
 TEST(WindowsExports, OrdinalsBindTheSameFunctionsAsNames) {
     HMODULE module = module_handle();
     ASSERT_NE(module, nullptr);
-    for (int ordinal = 1; ordinal <= 10; ++ordinal) {
-        SCOPED_TRACE(kExportNames[ordinal - 1]);
-        FARPROC by_name = GetProcAddress(module, kExportNames[ordinal - 1]);
+    const int count = static_cast<int>(std::size(kAllExportNames));
+    for (int ordinal = 1; ordinal <= count; ++ordinal) {
+        SCOPED_TRACE(kAllExportNames[ordinal - 1]);
+        FARPROC by_name = GetProcAddress(module, kAllExportNames[ordinal - 1]);
         FARPROC by_ordinal = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
         ASSERT_NE(by_name, nullptr);
         EXPECT_EQ(by_name, by_ordinal);
     }
-    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(11)), nullptr);
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(count + 1)), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "_lintrow_next_line@4"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "_GetLine@8"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
 }
 
-TEST(WindowsExports, ExportDirectoryHoldsExactlyTheTenNames) {
+// The ten keep ordinals 1 to 10; the reader objects follow from 11. The
+// names are sorted in the directory, so each is looked up by its ordinal.
+TEST(WindowsExports, ExportDirectoryHoldsExactlyTheListedNames) {
     auto* base = reinterpret_cast<const unsigned char*>(module_handle());
     ASSERT_NE(base, nullptr);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -43,13 +49,17 @@ TEST(WindowsExports, ExportDirectoryHoldsExactlyTheTenNames) {
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name), "Lintrow.dll");
     EXPECT_EQ(exports->Base, 1u);
-    ASSERT_EQ(exports->NumberOfFunctions, 10u);
-    ASSERT_EQ(exports->NumberOfNames, 10u);
+    const DWORD count = static_cast<DWORD>(std::size(kAllExportNames));
+    ASSERT_EQ(exports->NumberOfFunctions, count);
+    ASSERT_EQ(exports->NumberOfNames, count);
     const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
     const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_STREQ(reinterpret_cast<const char*>(base + names[i]), kExportNames[i]);
-        EXPECT_EQ(ordinals[i] + exports->Base, static_cast<DWORD>(i + 1)) << kExportNames[i];
+    for (DWORD i = 0; i < count; ++i) {
+        const char* const name = reinterpret_cast<const char*>(base + names[i]);
+        const DWORD ordinal = ordinals[i] + exports->Base;
+        ASSERT_GE(ordinal, 1u);
+        ASSERT_LE(ordinal, count);
+        EXPECT_STREQ(name, kAllExportNames[ordinal - 1]) << "ordinal " << ordinal;
     }
 }
 

@@ -116,7 +116,7 @@ char** pick_slot(std::uint8_t choice, GuardedBuffer& buffer, char*& null_pointer
 
 // The module's ten exports, and the same ten over a reader state of the
 // fuzzer's own: two readers of one process.
-const Api kModule = {CloseFile, CurrentRecord, Fields, GetField, GetLine, NextLine, Pos, PrepareFile, SetDelim, SkipToLine};
+const Api kModule = lintrow::test::linked_api();
 // The second reader: the tests' own, put into its zero state by FakePlatform.
 int LINTROW_CALL own_close() { return lintrow::close_file(lintrow::test::fake_reader()); }
 int LINTROW_CALL own_record(StringSlot slot, int maxlen) { return lintrow::current_record(lintrow::test::fake_reader(), slot, maxlen); }
@@ -132,8 +132,21 @@ void LINTROW_CALL own_delim(const char* delimiter) { lintrow::set_delim(lintrow:
 int LINTROW_CALL own_skip(const char* prefix1, const char* prefix2, StringSlot slot, int maxlen) {
     return lintrow::skip_to_line(lintrow::test::fake_reader(), prefix1, prefix2, slot, maxlen);
 }
-const Api kOwnReader = {own_close,     own_record, own_fields,  own_field, own_get_line,
-                        own_next_line, own_pos,    own_prepare, own_delim, own_skip};
+Api own_reader_api() {
+    Api api{};
+    api.CloseFile = own_close;
+    api.CurrentRecord = own_record;
+    api.Fields = own_fields;
+    api.GetField = own_field;
+    api.GetLine = own_get_line;
+    api.NextLine = own_next_line;
+    api.Pos = own_pos;
+    api.PrepareFile = own_prepare;
+    api.SetDelim = own_delim;
+    api.SkipToLine = own_skip;
+    return api;
+}
+const Api kOwnReader = own_reader_api();
 
 // One reader of the library beside its own model, each with its own copy
 // of the files.

@@ -38,26 +38,19 @@ void* Module::symbol(const char* name) const {
 }
 
 bool Module::bind(Api& api) {
-    void* found[10];
-    for (int i = 0; i < 10; ++i) {
-        found[i] = symbol(kExportNames[i]);
-        if (found[i] == nullptr) {
-            error_ = std::string("missing export ") + kExportNames[i];
-            return false;
+    bool all = true;
+    const auto take = [&](auto& slot, const char* name) {
+        void* const found = symbol(name);
+        if (found == nullptr && all) {
+            error_ = std::string("missing export ") + name;
+            all = false;
         }
-    }
-    auto take = [&](auto& slot, int i) { std::memcpy(&slot, &found[i], sizeof slot); };
-    take(api.CloseFile, 0);
-    take(api.CurrentRecord, 1);
-    take(api.Fields, 2);
-    take(api.GetField, 3);
-    take(api.GetLine, 4);
-    take(api.NextLine, 5);
-    take(api.Pos, 6);
-    take(api.PrepareFile, 7);
-    take(api.SetDelim, 8);
-    take(api.SkipToLine, 9);
-    return true;
+        std::memcpy(&slot, &found, sizeof slot);
+    };
+#define LINTROW_BIND(name, bytes) take(api.name, #name);
+    LINTROW_EXPORTS(LINTROW_BIND)
+#undef LINTROW_BIND
+    return all;
 }
 
 }  // namespace lintrow::test

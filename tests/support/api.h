@@ -1,29 +1,37 @@
-// The library's ten entry points, bound at run time by name the way a host
-// binds them: dlopen/dlsym, or LoadLibrary/GetProcAddress on Windows.
+// The library's exports (the ten and the reader objects), bound at run time
+// by name the way a host binds them: dlopen/dlsym, or
+// LoadLibrary/GetProcAddress on Windows. Both lists come from the module's
+// own export list.
 #pragma once
 
 #include <string>
 
 #include "Lintrow.h"
+#include "module/export_list.h"
 
 namespace lintrow::test {
 
+#define LINTROW_API_MEMBER(name, bytes) decltype(&::name) name;
 struct Api {
-    decltype(&::CloseFile) CloseFile;
-    decltype(&::CurrentRecord) CurrentRecord;
-    decltype(&::Fields) Fields;
-    decltype(&::GetField) GetField;
-    decltype(&::GetLine) GetLine;
-    decltype(&::NextLine) NextLine;
-    decltype(&::Pos) Pos;
-    decltype(&::PrepareFile) PrepareFile;
-    decltype(&::SetDelim) SetDelim;
-    decltype(&::SkipToLine) SkipToLine;
+    LINTROW_EXPORTS(LINTROW_API_MEMBER)
 };
+#undef LINTROW_API_MEMBER
 
-// The ten names in ordinal order.
-inline constexpr const char* kExportNames[] = {"CloseFile", "CurrentRecord", "Fields",  "GetField",    "GetLine",
-                                               "NextLine",  "Pos",           "PrepareFile", "SetDelim", "SkipToLine"};
+// The names in ordinal order: the ten, then every export.
+#define LINTROW_API_NAME(name, bytes) #name,
+inline constexpr const char* kExportNames[] = {LINTROW_TEN_EXPORTS(LINTROW_API_NAME)};
+inline constexpr const char* kAllExportNames[] = {LINTROW_EXPORTS(LINTROW_API_NAME)};
+#undef LINTROW_API_NAME
+
+// The exports of the reader linked into the program (lintrow_reader), for
+// the suites and the fuzzer that run without loading the module.
+inline Api linked_api() {
+    Api linked{};
+#define LINTROW_LINK(name, bytes) linked.name = ::name;
+    LINTROW_EXPORTS(LINTROW_LINK)
+#undef LINTROW_LINK
+    return linked;
+}
 
 class Module {
 public:
@@ -37,7 +45,7 @@ public:
     const std::string& error() const { return error_; }
     // The address exported under name, or nullptr.
     void* symbol(const char* name) const;
-    // All ten, or false with error() naming the missing one.
+    // Every export, or false with error() naming the missing one.
     bool bind(Api& api);
 
 private:
