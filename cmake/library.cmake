@@ -72,7 +72,7 @@ if(WIN32)
 else()
   add_library(Lintrow SHARED ${lintrow_exports_source})
   target_link_options(Lintrow PRIVATE -Wl,--version-script=${lintrow_map})
-  if(NOT LINTROW_SANITIZE)
+  if(NOT LINTROW_SANITIZE AND NOT LINTROW_THREAD_SANITIZER)
     # A sanitized library takes its runtime from the host program.
     target_link_options(Lintrow PRIVATE -Wl,--no-undefined)
   endif()

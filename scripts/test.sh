@@ -35,6 +35,9 @@ preset native
 step "sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer"
 preset sanitize
 
+step "ThreadSanitizer: readers on six threads, their first scans at once"
+preset threads
+
 step "fuzzing: the differential fuzzer for ${LINTROW_FUZZ_SECONDS:-120} s"
 mkdir -p build/fuzzing/corpus build/fuzzing/artifacts
 if ! timeout $(( ${LINTROW_FUZZ_SECONDS:-120} + 300 )) build/sanitize/tests/lintrow_fuzzer -max_total_time="${LINTROW_FUZZ_SECONDS:-120}" -max_len=4096 \

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Lintrow.h"
 #include "model/reference_reader.h"
@@ -149,13 +150,19 @@ Api own_reader_api() {
 const Api kOwnReader = own_reader_api();
 
 // One reader of the library beside its own model, each with its own copy
-// of the files.
+// of the files. The reader is one the ten work on, or a reader object
+// (`object`) that reads the files' bytes from memory or through a callback
+// over the same scripted files, and whose line and fields are also read as
+// views and compared with the model's copies.
 struct Twin {
     const Api& library;
     ScriptedFiles library_files;
     ScriptedFiles model_files;
     ReferenceReader model{model_files};
     lintrow::test::ScriptedOpener opener{library_files};
+    LintrowReader* object = nullptr;
+    bool from_memory = false;
+    lintrow::test::ScriptedOpener::Opened opened{&library_files, -1};
     // `reader` is the state behind `api`: it opens paths among this twin's files.
     Twin(const Api& api, lintrow::ReaderState& reader, const ScriptedFiles& files, std::int32_t first_handle)
         : library(api), library_files(files), model_files(files) {
@@ -163,7 +170,67 @@ struct Twin {
         model_files.number_handles_from(first_handle);
         opener.give_to(reader);
     }
+    // A reader object: from memory when the files have no faults to script.
+    Twin(const Api& api, LintrowReader* reader, const ScriptedFiles& files, std::int32_t first_handle)
+        : library(api), library_files(files), model_files(files), object(reader) {
+        library_files.number_handles_from(first_handle);
+        model_files.number_handles_from(first_handle);
+        from_memory = files.chunk == 0 && files.failing_reads.empty() && !files.live && !files.claims_more;
+    }
 };
+
+int LINTROW_CALL read_scripted(void* context, unsigned char* into, int size) {
+    const auto& opened = *static_cast<lintrow::test::ScriptedOpener::Opened*>(context);
+    return opened.files->read(opened.handle, into, size);
+}
+int LINTROW_CALL close_scripted(void* context) {
+    const auto& opened = *static_cast<lintrow::test::ScriptedOpener::Opened*>(context);
+    return opened.files->close(opened.handle);
+}
+
+// Opens `path` on a reader object and on its model: 0 and the model's
+// handle, or both -1. A path the files lack opens on neither (a memory or
+// callback source has no path to miss), so the call is skipped.
+bool open_object(Twin& twin, const char* path, long& library_result, long& model_result) {
+    if (path == nullptr || twin.library_files.files.count(path) == 0) return false;
+    const std::string& content = twin.library_files.files.at(path);
+    if (twin.from_memory) {
+        library_result = twin.library.lintrow_open_memory(twin.object, content.data(), content.size());
+    } else {
+        twin.opened.handle = twin.library_files.open(path);
+        library_result = twin.library.lintrow_open_callback(twin.object, read_scripted, close_scripted, &twin.opened,
+                                                            twin.library_files.live ? LINTROW_LIVE : LINTROW_REGULAR);
+    }
+    model_result = twin.model.PrepareFile(path) == -1 ? -1 : 0;
+    return true;
+}
+
+// The object's views against the model's copies of the line and of each
+// field: the copy holds the text up to its first NUL, the view all of it.
+std::string view_difference(Twin& twin) {
+    const auto same = [](const char* view, int view_length, const char* copy, int copy_length) {
+        if (view_length != copy_length) return false;
+        const std::size_t visible = std::strlen(copy);
+        return std::memcmp(view, copy, visible) == 0 && (visible == static_cast<std::size_t>(view_length) || view[visible] == '\0');
+    };
+    char text[MAX_LINE_LENGTH + 1];
+    char* slot = text;
+    int length = -1;
+    const char* view = twin.library.lintrow_line_view(twin.object, &length);
+    const int line_length = twin.model.CurrentRecord(&slot, MAX_LINE_LENGTH);
+    if (!same(view, length, text, line_length)) return "line view differs from the model's line";
+    const int count = twin.model.Fields();
+    for (int index = 0; index <= count + 1; ++index) {
+        view = twin.library.lintrow_field_view(twin.object, index, &length);
+        const int field_length = twin.model.GetField(index, &slot, MAX_LINE_LENGTH);
+        if (index < 1 || index > count) {
+            if (view != nullptr || length != 0) return "field view " + std::to_string(index) + " out of range";
+        } else if (!same(view, length, text, field_length)) {
+            return "field view " + std::to_string(index) + " differs from the model's field";
+        }
+    }
+    return {};
+}
 
 [[noreturn]] void diverged(int step, const std::string& what) {
     std::fprintf(stderr, "divergence at call %d: %s\n", step, what.c_str());
@@ -188,15 +255,25 @@ ScriptedFiles decode_files(Decoder& in) {
     return files;
 }
 
-// Runs the calls on the module's reader, or with `two_readers` on it and
-// on a reader of the fuzzer's own, each call going to the one the high bit
-// of its first byte picks: each must give exactly what the model gives for
-// its calls alone.
-void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
+// Runs the calls on the module's reader, or with `several` on it, on a
+// reader state of the fuzzer's own and on two reader objects (one in the
+// heap, one in the fuzzer's storage), each call going to the one its first
+// byte picks: each must give exactly what the model gives for its calls
+// alone.
+void run(const ScriptedFiles& files, Decoder in, bool several) {
     lintrow::test::FakePlatform platform;
     lintrow::module_reader() = lintrow::ReaderState{};
+    const Api& objects = kModule;  // the reader objects linked in
     Twin module(kModule, lintrow::module_reader(), files, 3);
     Twin own(kOwnReader, lintrow::test::fake_reader(), files, 1003);
+    LintrowReader* const heap_reader = objects.lintrow_create_reader();
+    static std::vector<unsigned char> storage(objects.lintrow_reader_size() + 1);
+    // Storage one byte off any alignment: the reader must place itself.
+    LintrowReader* const stored_reader = objects.lintrow_init_reader(storage.data() + 1, storage.size() - 1);
+    if (heap_reader == nullptr || stored_reader == nullptr) diverged(0, "no reader object made");
+    Twin heap(kModule, heap_reader, files, 2003);
+    Twin stored(kModule, stored_reader, files, 3003);
+    Twin* const twins[] = {&module, &own, &heap, &stored};
 
     GuardedBuffer library_buffer;
     GuardedBuffer model_buffer;
@@ -206,8 +283,9 @@ void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
         const std::uint8_t b = in.byte();
         const std::uint8_t c = in.byte();
         const std::string sample = in.bytes(in.byte() % 6);
-        Twin& twin = two_readers && (op & 0x80) != 0 ? own : module;
+        Twin& twin = several ? *twins[op >> 6] : module;
         const Api& lib = twin.library;
+        LintrowReader* const object = twin.object;
         ReferenceReader& model = twin.model;
         library_buffer.reset();
         model_buffer.reset();
@@ -219,61 +297,83 @@ void run(const ScriptedFiles& files, Decoder in, bool two_readers) {
         long model_result = 0;
         switch (op % 11) {
             case 0:
+                if (object != nullptr) {
+                    if (!open_object(twin, pick_path(a), library_result, model_result)) continue;
+                    break;
+                }
                 library_result = lib.PrepareFile(pick_path(a));
                 model_result = model.PrepareFile(pick_path(a));
                 break;
             case 1:
-                lib.SetDelim(pick_text(a, sample));
+                if (object != nullptr) lib.lintrow_set_delim(object, pick_text(a, sample));
+                else lib.SetDelim(pick_text(a, sample));
                 model.SetDelim(pick_text(a, sample));
                 break;
             case 2:
-                library_result = lib.CloseFile();
+                library_result = object != nullptr ? lib.lintrow_close(object) : lib.CloseFile();
                 model_result = model.CloseFile();
                 break;
             case 3:
-                library_result = lib.NextLine();
+                library_result = object != nullptr ? lib.lintrow_next_line(object) : lib.NextLine();
                 model_result = model.NextLine();
                 break;
             case 4:
-                library_result = lib.GetLine(library_slot, pick_maxlen(b));
+                library_result = object != nullptr ? lib.lintrow_get_line(object, library_slot, pick_maxlen(b))
+                                                   : lib.GetLine(library_slot, pick_maxlen(b));
                 model_result = model.GetLine(model_slot, pick_maxlen(b));
                 break;
             case 5:
-                library_result = lib.CurrentRecord(library_slot, pick_maxlen(b));
+                library_result = object != nullptr ? lib.lintrow_current_record(object, library_slot, pick_maxlen(b))
+                                                   : lib.CurrentRecord(library_slot, pick_maxlen(b));
                 model_result = model.CurrentRecord(model_slot, pick_maxlen(b));
                 break;
             case 6:
-                library_result = lib.GetField(pick_index(a), library_slot, pick_maxlen(b));
+                library_result = object != nullptr
+                                     ? lib.lintrow_get_field(object, pick_index(a), library_slot, pick_maxlen(b))
+                                     : lib.GetField(pick_index(a), library_slot, pick_maxlen(b));
                 model_result = model.GetField(pick_index(a), model_slot, pick_maxlen(b));
                 break;
             case 7:
-                library_result = lib.SkipToLine(pick_text(a, sample), pick_text(b, sample), library_slot, pick_maxlen(c / 8));
+                library_result =
+                    object != nullptr
+                        ? lib.lintrow_skip_to_line(object, pick_text(a, sample), pick_text(b, sample), library_slot,
+                                                   pick_maxlen(c / 8))
+                        : lib.SkipToLine(pick_text(a, sample), pick_text(b, sample), library_slot, pick_maxlen(c / 8));
                 model_result = model.SkipToLine(pick_text(a, sample), pick_text(b, sample), model_slot, pick_maxlen(c / 8));
                 break;
             case 8:
                 for (int i = 0; i <= a; ++i) {
-                    library_result += lib.NextLine();
+                    library_result += object != nullptr ? lib.lintrow_next_line(object) : lib.NextLine();
                     model_result += model.NextLine();
                 }
                 break;
             default:
                 // Fields and Pos are compared after every call anyway.
                 for (int i = 0; i <= a % 4; ++i) {
-                    library_result = lib.GetField(b % 12, library_slot, 1024);
+                    library_result = object != nullptr ? lib.lintrow_get_field(object, b % 12, library_slot, 1024)
+                                                       : lib.GetField(b % 12, library_slot, 1024);
                     model_result = model.GetField(b % 12, model_slot, 1024);
                 }
                 break;
         }
-        const std::string different = difference(library_result, {lib.Fields(), lib.Pos()}, model_result, model,
-                                                  library_buffer, model_buffer);
-        const char* const which = &twin == &own ? "own reader: " : "";
+        const lintrow::model::Counters counters =
+            object != nullptr ? lintrow::model::Counters{lib.lintrow_fields(object),
+                                                         static_cast<int>(lib.lintrow_position(object))}
+                              : lintrow::model::Counters{lib.Fields(), lib.Pos()};
+        std::string different =
+            difference(library_result, counters, model_result, model, library_buffer, model_buffer);
+        if (different.empty() && object != nullptr) different = view_difference(twin);
+        const char* const which = &twin == &module ? "" : &twin == &own ? "own reader: " : "reader object: ";
         if (!different.empty()) diverged(step, which + different);
         if (twin.library_files.misuse) diverged(step, std::string(which) + "closed or unknown handle used");
-        if (twin.library_files.read_calls() != twin.model_files.read_calls()) {
+        // A memory source reads no file: the model's reads have no twin.
+        if (!twin.from_memory && twin.library_files.read_calls() != twin.model_files.read_calls()) {
             diverged(step, which + ("read calls: library " + std::to_string(twin.library_files.read_calls()) +
                                     ", model " + std::to_string(twin.model_files.read_calls())));
         }
     }
+    objects.lintrow_destroy_reader(heap_reader);
+    objects.lintrow_destroy_reader(stored_reader);
 }
 
 }  // namespace
