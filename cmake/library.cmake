@@ -95,7 +95,7 @@ install(TARGETS Lintrow EXPORT LintrowTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES include/Lintrow.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(FILES include/Lintrow.h include/lintrow.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 set(lintrow_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Lintrow)
 install(EXPORT LintrowTargets NAMESPACE Lintrow:: DESTINATION ${lintrow_cmake_dir} COMPONENT development)
 configure_package_config_file(packaging/LintrowConfig.cmake.in ${CMAKE_BINARY_DIR}/LintrowConfig.cmake

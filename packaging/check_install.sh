@@ -12,7 +12,7 @@ prefix=$work/prefix
 sample=$source_dir/examples/sample/orders.csv
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for file in include/Lintrow.h lib/libLintrow.so lib/cmake/Lintrow/LintrowConfig.cmake lib/pkgconfig/lintrow.pc; do
+for file in include/Lintrow.h include/lintrow.hpp lib/libLintrow.so lib/cmake/Lintrow/LintrowConfig.cmake lib/pkgconfig/lintrow.pc; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 

@@ -95,6 +95,11 @@ c++ -std=c++17 -Wall -Werror -I"$source_dir/include" -o "$work/revenue_cpp" \
   "$source_dir/examples/cpp/revenue_by_customer.cpp" "$LINTROW_LIBRARY"
 expect revenue_by_customer_utf8.txt "$work/revenue_cpp" "$utf8"
 expect revenue_by_customer_long_lines.txt "$work/revenue_cpp" "$long_lines"
+# The C++ face (lintrow.hpp): two readers at once, joined on their key.
+c++ -std=c++17 -Wall -Wextra -Werror -I"$source_dir/include" -o "$work/join_on_key" \
+  "$source_dir/examples/cpp/join_on_key.cpp" "$LINTROW_LIBRARY"
+expect join_on_key.txt "$work/join_on_key" "$sample" "$source_dir/examples/sample/shipments.csv"
+refuse 1 "cannot open" "$work/join_on_key" "$work/missing.csv" "$sample"
 
 [ "$failures" = 0 ] || { echo "$failures example host check(s) failed"; exit 1; }
 echo "example hosts: all checks passed"

@@ -21,7 +21,7 @@ rm -f Lintrow-*-"$arch".zip
 cpack -G ZIP >/dev/null
 package=$(ls Lintrow-*-"$arch".zip)
 listing=$(python3 -m zipfile -l "$package" | awk 'NR > 1 {print $1}')
-for file in bin/Lintrow.dll include/Lintrow.h lib/Lintrow.def lib/libLintrow.dll.a lib/Lintrow.lib README.md LICENSE; do
+for file in bin/Lintrow.dll include/Lintrow.h include/lintrow.hpp lib/Lintrow.def lib/libLintrow.dll.a lib/Lintrow.lib README.md LICENSE; do
   echo "$listing" | grep -qx "Lintrow-[0-9.]*-$arch/$file" || { echo "FAIL: $package lacks $file"; exit 1; }
 done
 if echo "$listing" | grep -Eq '\.exe$'; then echo "FAIL: $package holds programs"; exit 1; fi
