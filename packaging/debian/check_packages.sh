@@ -40,12 +40,21 @@ cmake --build --preset debian >/dev/null
 library=build/debian/libLintrow.so.$(lintrow_version)
 
 echo "--- ABI against packaging/abi/libLintrow.so.1.abi"
-if ! abidiff packaging/abi/libLintrow.so.1.abi "$library"; then
-  echo "FAIL: the ABI differs from the baseline (see above). Only a new major version may change it:"
-  echo "      then packaging/abi/update-abi-baseline.sh records the new one."
+# Within a major version the ABI may only grow: functions added (abidiff's
+# status 4, ABI change), none removed or changed, no incompatible change
+# (status 8) and no error (1, 2).
+abi_status=0
+abidiff packaging/abi/libLintrow.so.1.abi "$library" > "$work/abidiff.txt" || abi_status=$?
+cat "$work/abidiff.txt"
+if [ "$abi_status" != 0 ] && { [ "$abi_status" != 4 ] ||
+     ! grep -q '^Functions changes summary: 0 Removed, 0 Changed' "$work/abidiff.txt" ||
+     ! grep -q '^Variables changes summary: 0 Removed, 0 Changed, 0 Added' "$work/abidiff.txt" ||
+     grep -q 'Removed function symbol\|Changed function' "$work/abidiff.txt"; }; then
+  echo "FAIL: the ABI differs from the baseline by more than added functions (abidiff status $abi_status)."
+  echo "      Only a new major version may change or remove: then packaging/abi/update-abi-baseline.sh records it."
   exit 1
 fi
-echo "no ABI change"
+echo "ABI: additions only (abidiff status $abi_status)"
 
 echo "--- Debian packages"
 (cd build/debian && cpack -G DEB -B "$work/deb" >/dev/null)
