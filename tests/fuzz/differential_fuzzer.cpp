@@ -2,12 +2,18 @@
 // sequence of calls of all ten functions with arbitrary arguments, runs the
 // sequence on the library and on the reference model, and stops at the first
 // difference in a result, Fields(), Pos() or any byte of the caller's buffer
-// (guard bytes on both sides included). Every scan path the CPU runs is checked.
+// (guard bytes on both sides included), or in a reader object's views of its
+// line and fields. The calls go to four readers at once: the module's, one
+// of the fuzzer's own, and two reader objects reading the files from memory
+// (the scanner with no file system between) or through a callback. Every
+// scan path the CPU runs is checked.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,7 +168,8 @@ struct Twin {
     lintrow::test::ScriptedOpener opener{library_files};
     LintrowReader* object = nullptr;
     bool from_memory = false;
-    lintrow::test::ScriptedOpener::Opened opened{&library_files, -1};
+    // Each open's context, kept: reopening closes the previous one through its own.
+    std::deque<lintrow::test::ScriptedOpener::Opened> opened;
     // `reader` is the state behind `api`: it opens paths among this twin's files.
     Twin(const Api& api, lintrow::ReaderState& reader, const ScriptedFiles& files, std::int32_t first_handle)
         : library(api), library_files(files), model_files(files) {
@@ -197,8 +204,9 @@ bool open_object(Twin& twin, const char* path, long& library_result, long& model
     if (twin.from_memory) {
         library_result = twin.library.lintrow_open_memory(twin.object, content.data(), content.size());
     } else {
-        twin.opened.handle = twin.library_files.open(path);
-        library_result = twin.library.lintrow_open_callback(twin.object, read_scripted, close_scripted, &twin.opened,
+        auto& opened = twin.opened.emplace_back(
+            lintrow::test::ScriptedOpener::Opened{&twin.library_files, twin.library_files.open(path)});
+        library_result = twin.library.lintrow_open_callback(twin.object, read_scripted, close_scripted, &opened,
                                                             twin.library_files.live ? LINTROW_LIVE : LINTROW_REGULAR);
     }
     model_result = twin.model.PrepareFile(path) == -1 ? -1 : 0;
@@ -378,13 +386,24 @@ void run(const ScriptedFiles& files, Decoder in, bool several) {
 
 }  // namespace
 
+// Replaying a corpus, each input runs on one reader on every scan path and
+// then on all four readers. Fuzzing (LINTROW_FUZZ_ONE_RUN), each input runs
+// once, on all four readers, on the scan path its length picks: four times
+// the inputs a second, and every path is still reached across them.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Decoder in(data, size);
     const ScriptedFiles files = decode_files(in);
+#if defined(LINTROW_FUZZ_ONE_RUN)
+    constexpr std::size_t kPaths = std::size(lintrow::kScanPaths);
+    for (std::size_t tried = 0; tried < kPaths; ++tried) {
+        if (lintrow::use_scan_path(lintrow::kScanPaths[(size + tried) % kPaths].path)) break;
+    }
+#else
     for (const lintrow::NamedScanPath& named : lintrow::kScanPaths) {
         if (lintrow::use_scan_path(named.path)) run(files, in, false);
     }
     lintrow::use_scan_path(lintrow::ScanPath::Best);
+#endif
     run(files, in, true);
     return 0;
 }
