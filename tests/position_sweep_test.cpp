@@ -2,7 +2,8 @@
 // this CPU runs, against the reference model. A vector kernel that mishandles
 // one lane, or the edge of a block or of a fill, delivers some line wrong;
 // each result, Fields(), Pos() and every byte of every copy (the NUL fill
-// after an embedded NUL, and guard bytes on both sides) must match.
+// after an embedded NUL, and guard bytes on both sides) must match, and so
+// must a reader object's views, reading the same bytes from memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,10 +67,13 @@ public:
         EXPECT_TRUE(library_opened && model_opened);
         SetDelim(",");
         model_.SetDelim(",");
+        lintrow_open_memory(object_, file.content.data(), file.content.size());
+        lintrow_set_delim(object_, ",");
     }
     ~Twin() {
         CloseFile();
         model_.CloseFile();
+        lintrow_destroy_reader(object_);
     }
 
     // Reads to the end; false at the first difference.
@@ -90,9 +94,16 @@ public:
                 library_result = NextLine();
                 model_result = model_.NextLine();
             }
+            lintrow_next_line(object_);
             if (!same(near ? "GetLine" : "NextLine", library_result, model_result)) return false;
             if (library_result == 0 && Pos() == before) return true;  // the end, on both
             if (!near) continue;
+            const std::string views = model::view_difference(object_, model_);
+            if (!views.empty()) {
+                ADD_FAILURE() << scan_path_name(scan_path()) << ", " << file_.name << ": reader object from memory after Pos() "
+                              << model_.Pos() << ": " << views;
+                return false;
+            }
             for (int index = 0; index <= Fields() + 1; ++index) {
                 if (!same("GetField", GetField(index, library_.reset(), int{MAX_LINE_LENGTH}),
                           model_.GetField(index, model_buffer_.reset(), MAX_LINE_LENGTH))) {
@@ -135,6 +146,7 @@ private:
     model::ReferenceReader model_;
     GuardedBuffer library_{};
     GuardedBuffer model_buffer_{};
+    LintrowReader* object_ = lintrow_create_reader();
 };
 
 TEST(PositionSweep, EverySpecialByteAtEveryBlockOffsetOnEveryScanPath) {

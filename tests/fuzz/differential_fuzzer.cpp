@@ -213,33 +213,6 @@ bool open_object(Twin& twin, const char* path, long& library_result, long& model
     return true;
 }
 
-// The object's views against the model's copies of the line and of each
-// field: the copy holds the text up to its first NUL, the view all of it.
-std::string view_difference(Twin& twin) {
-    const auto same = [](const char* view, int view_length, const char* copy, int copy_length) {
-        if (view_length != copy_length) return false;
-        const std::size_t visible = std::strlen(copy);
-        return std::memcmp(view, copy, visible) == 0 && (visible == static_cast<std::size_t>(view_length) || view[visible] == '\0');
-    };
-    char text[MAX_LINE_LENGTH + 1];
-    char* slot = text;
-    int length = -1;
-    const char* view = twin.library.lintrow_line_view(twin.object, &length);
-    const int line_length = twin.model.CurrentRecord(&slot, MAX_LINE_LENGTH);
-    if (!same(view, length, text, line_length)) return "line view differs from the model's line";
-    const int count = twin.model.Fields();
-    for (int index = 0; index <= count + 1; ++index) {
-        view = twin.library.lintrow_field_view(twin.object, index, &length);
-        const int field_length = twin.model.GetField(index, &slot, MAX_LINE_LENGTH);
-        if (index < 1 || index > count) {
-            if (view != nullptr || length != 0) return "field view " + std::to_string(index) + " out of range";
-        } else if (!same(view, length, text, field_length)) {
-            return "field view " + std::to_string(index) + " differs from the model's field";
-        }
-    }
-    return {};
-}
-
 [[noreturn]] void diverged(int step, const std::string& what) {
     std::fprintf(stderr, "divergence at call %d: %s\n", step, what.c_str());
     std::abort();
@@ -370,7 +343,7 @@ void run(const ScriptedFiles& files, Decoder in, bool several) {
                               : lintrow::model::Counters{lib.Fields(), lib.Pos()};
         std::string different =
             difference(library_result, counters, model_result, model, library_buffer, model_buffer);
-        if (different.empty() && object != nullptr) different = view_difference(twin);
+        if (different.empty() && object != nullptr) different = lintrow::model::view_difference(object, model);
         const char* const which = &twin == &module ? "" : &twin == &own ? "own reader: " : "reader object: ";
         if (!different.empty()) diverged(step, which + different);
         if (twin.library_files.misuse) diverged(step, std::string(which) + "closed or unknown handle used");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,40 @@ inline std::string difference(long library_result, Counters library, long model_
         const long offset = static_cast<long>(at) - static_cast<long>(GuardedBuffer::kGuard);
         return both(("buffer byte " + std::to_string(offset)).c_str(), static_cast<unsigned char>(library_bytes[at]),
                     static_cast<unsigned char>(model_bytes[at]));
+    }
+    return {};
+}
+
+// A reader object's views of its current line and of every field (and of
+// the indexes just out of range) against the model's copies of them: a copy
+// holds the text up to its first NUL, the view all of it. Empty when they
+// agree. (The model's copies change nothing of its state.)
+inline std::string view_difference(LintrowReader* reader, ReferenceReader& model) {
+    const auto same = [](const char* view, int view_length, const char* copy, int copy_length) {
+        if (view_length != copy_length) return false;
+        const std::size_t visible = std::strlen(copy);
+        return std::memcmp(view, copy, visible) == 0 &&
+               (visible == static_cast<std::size_t>(view_length) || view[visible] == '\0');
+    };
+    char text[MAX_LINE_LENGTH + 1];
+    char* slot = text;
+    int length = -1;
+    const char* view = lintrow_line_view(reader, &length);
+    const int line_length = model.CurrentRecord(&slot, MAX_LINE_LENGTH);
+    if (!same(view, length, text, line_length)) return "the line's view differs from the model's line";
+    const int count = model.Fields();
+    if (lintrow_fields(reader) != count) return "lintrow_fields() differs from the model's Fields()";
+    for (int index = 0; index <= count + 1; ++index) {
+        view = lintrow_field_view(reader, index, &length);
+        const int field_length = model.GetField(index, &slot, MAX_LINE_LENGTH);
+        if (index < 1 || index > count) {
+            if (view != nullptr || length != 0) return "field view " + std::to_string(index) + " out of range";
+        } else if (!same(view, length, text, field_length)) {
+            return "field view " + std::to_string(index) + " differs from the model's field";
+        }
+    }
+    if (static_cast<std::uint32_t>(lintrow_position(reader)) != static_cast<std::uint32_t>(model.Pos())) {
+        return "lintrow_position() differs from the model's Pos()";
     }
     return {};
 }
