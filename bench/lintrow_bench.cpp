@@ -2,7 +2,11 @@
 // file alone, counting its line feeds with memchr, the NextLine loop and a
 // full pull (GetLine, Fields, GetField for every field) on the library's
 // best and scalar scan paths, and the same two loops over the plain
-// reference model from the tests. One thread, page cache warm.
+// reference model from the tests; then the reader objects: every field
+// through the views, the NextLine loop over the file mapped into memory (a
+// memory source) beside a memchr count over the same mapping, and two
+// readers interleaved line by line beside one reader reading both files one
+// after the other. One thread, page cache warm.
 //
 //   lintrow_bench [--dir DIR] [--scale N]      all files; sizes divided by N
 //   lintrow_bench --nextline-only FILE BYTES [PATH]
@@ -14,6 +18,7 @@
 //                                              writes only the headline file
 //                                              and prints its path
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,6 +221,71 @@ std::string slurp(const std::string& path) {
     return content;
 }
 
+// The reader objects' loops: each scans until the status is no longer a line.
+bool scanned_line(LintrowReader* reader, int length) {
+    return length != 0 || lintrow_status(reader) == LINTROW_STATUS_LINE;
+}
+
+std::uint64_t views_pull(LintrowReader* reader) {
+    std::uint64_t characters = 0;
+    for (;;) {
+        const int length = lintrow_next_line(reader);
+        if (!scanned_line(reader, length)) break;
+        const int fields = lintrow_fields(reader);
+        for (int i = 1; i <= fields; ++i) {
+            int field_length;
+            lintrow_field_view(reader, i, &field_length);
+            characters += static_cast<std::uint64_t>(field_length);
+        }
+    }
+    return characters;
+}
+
+std::uint64_t object_next_lines(LintrowReader* reader) {
+    std::uint64_t fields = 0;
+    for (;;) {
+        const int length = lintrow_next_line(reader);
+        if (!scanned_line(reader, length)) break;
+        fields += static_cast<std::uint64_t>(lintrow_fields(reader));
+    }
+    return fields;
+}
+
+// Both readers one line each in turn until both have ended.
+std::uint64_t interleaved(LintrowReader* first, LintrowReader* second) {
+    std::uint64_t fields = 0;
+    bool first_more = true;
+    bool second_more = true;
+    while (first_more || second_more) {
+        if (first_more) {
+            first_more = scanned_line(first, lintrow_next_line(first));
+            if (first_more) fields += static_cast<std::uint64_t>(lintrow_fields(first));
+        }
+        if (second_more) {
+            second_more = scanned_line(second, lintrow_next_line(second));
+            if (second_more) fields += static_cast<std::uint64_t>(lintrow_fields(second));
+        }
+    }
+    return fields;
+}
+
+void open_object(LintrowReader* reader, const std::string& path, const char* delimiter) {
+    if (lintrow_open_path(reader, path.c_str()) == HFILE_ERROR) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    lintrow_set_delim(reader, delimiter);
+}
+
+std::uint64_t count_line_feeds_in(const unsigned char* at, const unsigned char* end) {
+    std::uint64_t lines = 0;
+    while ((at = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+        ++lines;
+        ++at;
+    }
+    return lines;
+}
+
 void print_row(const char* what, double seconds, double bytes, double baseline) {
     std::printf("  %-34s %8.3f s %7.2f GB/s %7.2fx memchr\n", what, seconds, bytes / seconds / 1e9, seconds / baseline);
 }
@@ -316,6 +386,57 @@ int main(int argc, char** argv) {
                     "full pull %.1fx faster than the model\n",
                     next_time / memchr_time, model_next_time / next_time, scalar_next_time / next_time,
                     model_pull_time / pull_time);
+
+        // The reader objects.
+        LintrowReader* const first = lintrow_create_reader();
+        LintrowReader* const second = lintrow_create_reader();
+        const double views_time = median_time(runs, [&] {
+            open_object(first, path, shape.delimiter);
+            return views_pull(first);
+        });
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        void* const mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED) {
+            std::fprintf(stderr, "cannot map %s\n", path.c_str());
+            return 1;
+        }
+        const auto* const memory = static_cast<const unsigned char*>(mapped);
+        count_line_feeds_in(memory, memory + bytes);  // map every page in
+        const double mapped_memchr_time = median_time(runs, [&] { return count_line_feeds_in(memory, memory + bytes); });
+        const double memory_next_time = median_time(runs, [&] {
+            lintrow_open_memory(first, memory, bytes);
+            lintrow_set_delim(first, shape.delimiter);
+            return object_next_lines(first);
+        });
+        const double file_next_time = median_time(runs, [&] {
+            open_object(first, path, shape.delimiter);
+            return object_next_lines(first);
+        });
+        const double one_after_other_time = median_time(runs, [&] {
+            open_object(first, path, shape.delimiter);
+            std::uint64_t fields = object_next_lines(first);
+            open_object(first, path, shape.delimiter);
+            return fields + object_next_lines(first);
+        });
+        const double interleaved_time = median_time(runs, [&] {
+            open_object(first, path, shape.delimiter);
+            open_object(second, path, shape.delimiter);
+            return interleaved(first, second);
+        });
+        ::munmap(mapped, bytes);
+        lintrow_destroy_reader(first);
+        lintrow_destroy_reader(second);
+        print_row("every field through the views", views_time, size, memchr_time);
+        print_row("NextLine loop, reader object (file)", file_next_time, size, memchr_time);
+        print_row("memchr count over the mapping", mapped_memchr_time, size, memchr_time);
+        print_row("NextLine loop, memory source", memory_next_time, size, memchr_time);
+        print_row("one reader, the file twice", one_after_other_time, 2 * size, memchr_time);
+        print_row("two readers interleaved", interleaved_time, 2 * size, memchr_time);
+        std::printf("  ratios: views %.2fx memchr; memory source %.2fx memchr over the mapping, %.2fx the file loop; "
+                    "two readers interleaved %.2fx one reader after the other\n",
+                    views_time / memchr_time, memory_next_time / mapped_memchr_time, memory_next_time / file_next_time,
+                    interleaved_time / one_after_other_time);
     }
     return 0;
 }

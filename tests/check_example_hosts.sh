@@ -83,6 +83,8 @@ mcs -nologo -warnaserror -out:"$work/OrderStatus.exe" "$source_dir/examples/dotn
 expect order_status.txt mono "$work/OrderStatus.exe" "$sample"
 expect order_status_long_lines.txt mono "$work/OrderStatus.exe" "$long_lines"
 expect order_status_utf8.txt mono "$work/OrderStatus.exe" "$utf8"
+# Three files at once, a line of each in turn, through three reader objects.
+expect order_status_three_at_once.txt mono "$work/OrderStatus.exe" "$sample" "$utf8" "$long_lines"
 fpc -Sew -vew -Fl"$(dirname "$LINTROW_LIBRARY")" -FE"$work" "$source_dir/examples/pascal/revenue_by_customer.pas" > "$work/fpc.log" ||
   { cat "$work/fpc.log"; exit 1; }
 expect revenue_by_customer.txt "$work/revenue_by_customer" "$sample"

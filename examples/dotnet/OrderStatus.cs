@@ -1,7 +1,8 @@
-// Counts the orders of an orders file by status and city, from the header
-// line to the first empty line.
+// Counts the orders of orders files by status and city, from the header
+// line to the first empty line. Given several files, it reads them all at
+// once, a line of each in turn, each through a reader object of its own.
 //
-//     mono OrderStatus.exe FILE
+//     mono OrderStatus.exe FILE...
 //
 // The declarations are those a Windows .NET host uses: on 32-bit Windows the
 // library's functions are stdcall, and the 64-bit and Linux runtimes ignore
@@ -17,54 +18,58 @@ static class Lintrow
 {
     public const int MaxLineLength = 1024;
     public const int HfileError = -1;
+    public const int StatusLine = 1;
     const string Library = "Lintrow";
     const CallingConvention Call = CallingConvention.StdCall;
 
-    // A path or delimiter goes in as bytes in the host's code page (UTF-8 here).
+    // The reader objects (library 1.1 or later): any number of readers, each
+    // an opaque pointer. A path or delimiter goes in as bytes in the host's
+    // code page (UTF-8 here).
+    [DllImport(Library, CallingConvention = Call)]
+    public static extern int lintrow_version_number();
+    [DllImport(Library, CallingConvention = Call)]
+    public static extern IntPtr lintrow_create_reader();
+    [DllImport(Library, CallingConvention = Call)]
+    public static extern void lintrow_destroy_reader(IntPtr reader);
     [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
-    public static extern int PrepareFile(string path);
+    public static extern int lintrow_open_path(IntPtr reader, string path);
     [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
-    public static extern void SetDelim(string delimiter);
+    public static extern void lintrow_set_delim(IntPtr reader, string delimiter);
     [DllImport(Library, CallingConvention = Call)]
-    public static extern int CloseFile();
+    public static extern int lintrow_next_line(IntPtr reader);
     [DllImport(Library, CallingConvention = Call)]
-    public static extern int Fields();
+    public static extern int lintrow_status(IntPtr reader);
     [DllImport(Library, CallingConvention = Call)]
-    public static extern int Pos();
+    public static extern int lintrow_error(IntPtr reader);
+    // The current line in the reader's own memory, valid until its next scan.
     [DllImport(Library, CallingConvention = Call)]
-    public static extern int NextLine();
-    // The slot is the address of the host's pointer to its buffer of maxlen + 1 bytes.
-    [DllImport(Library, CallingConvention = Call)]
-    public static extern int GetLine(ref IntPtr slot, int maxlen);
-    [DllImport(Library, CallingConvention = Call)]
-    public static extern int CurrentRecord(ref IntPtr slot, int maxlen);
-    [DllImport(Library, CallingConvention = Call)]
-    public static extern int GetField(int index, ref IntPtr slot, int maxlen);
-    [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
-    public static extern int SkipToLine(string prefix1, string prefix2, ref IntPtr slot, int maxlen);
+    public static extern IntPtr lintrow_line_view(IntPtr reader, out int length);
 }
 
-// The one open file, with an unmanaged buffer the library copies into.
+// One open file, through a reader object of its own.
 sealed class OrdersFile : IDisposable
 {
-    IntPtr buffer = Marshal.AllocHGlobal(Lintrow.MaxLineLength + 1);
+    IntPtr reader;
     readonly byte[] bytes = new byte[Lintrow.MaxLineLength];
 
     public OrdersFile(string path)
     {
-        if (Lintrow.PrepareFile(path) == Lintrow.HfileError)
+        if (Lintrow.lintrow_version_number() < 10100) throw new InvalidOperationException("the library is older than 1.1");
+        reader = Lintrow.lintrow_create_reader();
+        if (reader == IntPtr.Zero) throw new OutOfMemoryException();
+        if (Lintrow.lintrow_open_path(reader, path) == Lintrow.HfileError)
         {
-            Marshal.FreeHGlobal(buffer);
-            throw new System.IO.FileNotFoundException("cannot open " + path);
+            int error = Lintrow.lintrow_error(reader);
+            Dispose();
+            throw new System.IO.FileNotFoundException("cannot open " + path + " (error " + error + ")");
         }
-        Lintrow.SetDelim(",");
+        Lintrow.lintrow_set_delim(reader, ",");
     }
 
     public void Dispose()
     {
-        Lintrow.CloseFile();
-        Marshal.FreeHGlobal(buffer);
-        buffer = IntPtr.Zero;
+        Lintrow.lintrow_destroy_reader(reader);
+        reader = IntPtr.Zero;
     }
 
     // The fields of the next whole line; null at the end of the file or an
@@ -75,21 +80,30 @@ sealed class OrdersFile : IDisposable
     // pieces comes back whole.
     public List<string> NextLine()
     {
-        int length = Lintrow.NextLine();
+        int length = Lintrow.lintrow_next_line(reader);
         if (length == 0) return null;
         var line = new List<byte>();
-        AddPiece(line, length);
-        while (length == Lintrow.MaxLineLength && (length = Lintrow.NextLine()) > 0) AddPiece(line, length);
+        AddPiece(line);
+        while (length == Lintrow.MaxLineLength && (length = Lintrow.lintrow_next_line(reader)) > 0) AddPiece(line);
         return Encoding.UTF8.GetString(line.ToArray()).Split(',').ToList();
     }
 
-    void AddPiece(List<byte> line, int length)
+    void AddPiece(List<byte> line)
     {
-        IntPtr slot = buffer;
-        Lintrow.CurrentRecord(ref slot, Lintrow.MaxLineLength);
-        Marshal.Copy(buffer, bytes, 0, length);
+        int length;
+        IntPtr view = Lintrow.lintrow_line_view(reader, out length);
+        Marshal.Copy(view, bytes, 0, length);
         line.AddRange(new ArraySegment<byte>(bytes, 0, length));
     }
+}
+
+// The counts of one file, filled a line at a time.
+sealed class Tally
+{
+    public List<string> Header;
+    public bool Done;
+    public readonly SortedDictionary<string, int> ByStatus = new SortedDictionary<string, int>(StringComparer.Ordinal);
+    public readonly SortedDictionary<string, int> ByCity = new SortedDictionary<string, int>(StringComparer.Ordinal);
 }
 
 static class OrderStatus
@@ -111,36 +125,49 @@ static class OrderStatus
         // The file is UTF-8, so the output is too, whatever the locale
         // (a bare system has none, and Mono would then write '?').
         Console.OutputEncoding = new UTF8Encoding(false);
-        if (arguments.Length != 1)
+        if (arguments.Length == 0)
         {
-            Console.Error.WriteLine("usage: OrderStatus.exe FILE");
+            Console.Error.WriteLine("usage: OrderStatus.exe FILE...");
             return 2;
         }
+        var files = new List<OrdersFile>();
         try
         {
-            using (var file = new OrdersFile(arguments[0]))
+            foreach (string path in arguments) files.Add(new OrdersFile(path));
+            var tallies = arguments.Select(path => new Tally()).ToList();
+            // A line of each file in turn, until every file has ended.
+            while (tallies.Any(tally => !tally.Done))
             {
-                List<string> header;
-                while ((header = file.NextLine()) != null && header[0] != "order_id") { }
-                if (header == null) throw new InvalidOperationException("no header line");
-                int status = header.IndexOf("status"), city = header.IndexOf("city");
-                var byStatus = new SortedDictionary<string, int>(StringComparer.Ordinal);
-                var byCity = new SortedDictionary<string, int>(StringComparer.Ordinal);
-                List<string> row;
-                while ((row = file.NextLine()) != null)
+                for (int i = 0; i < files.Count; ++i)
                 {
-                    if (row.Count < header.Count) continue;
-                    Add(byStatus, row[status]);
-                    Add(byCity, row[city]);
+                    Tally tally = tallies[i];
+                    if (tally.Done) continue;
+                    List<string> row = files[i].NextLine();
+                    if (row == null) tally.Done = tally.Header != null;
+                    else if (tally.Header == null) { if (row[0] == "order_id") tally.Header = row; }
+                    else if (row.Count >= tally.Header.Count)
+                    {
+                        Add(tally.ByStatus, row[tally.Header.IndexOf("status")]);
+                        Add(tally.ByCity, row[tally.Header.IndexOf("city")]);
+                    }
+                    if (row == null && tally.Header == null) throw new InvalidOperationException("no header line in " + arguments[i]);
                 }
-                Console.WriteLine("status    " + Counts(byStatus));
-                Console.WriteLine("city      " + Counts(byCity));
+            }
+            for (int i = 0; i < files.Count; ++i)
+            {
+                if (files.Count > 1) Console.WriteLine(System.IO.Path.GetFileName(arguments[i]));
+                Console.WriteLine("status    " + Counts(tallies[i].ByStatus));
+                Console.WriteLine("city      " + Counts(tallies[i].ByCity));
             }
         }
         catch (Exception error)
         {
             Console.Error.WriteLine("OrderStatus: " + error.Message);
             return 1;
+        }
+        finally
+        {
+            foreach (OrdersFile file in files) file.Dispose();
         }
         return 0;
     }
