@@ -3,14 +3,25 @@
 # architecture), and remove what they installed however they end.
 #   start_package_check SCRIPT_NAME     sets $work, a scratch directory
 
-# Every one dpkg knows, also those removed but with their files still on
-# record, purged: dpkg keeps a removed package's record for its postrm.
+# The project's packages dpkg knows in any state but not-installed: also
+# those removed with their record kept, and those a failed or killed dpkg
+# run left half-installed or half-removed.
+known_lintrow_packages() {
+  { dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' 'liblintrow*' 2>/dev/null || true; } |
+    awk '$1 != "not-installed" {print $2}'
+}
+# Purges them all. One dpkg run orders them by their dependencies; if it
+# fails (a package left half-way), once more with the checks that stop it
+# forced. Never fails itself: it runs on the way out of a failed check.
 purge_lintrow_packages() {
   local known
-  known=$(dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' 'liblintrow*' 2>/dev/null | awk '$1 != "not-installed" {print $2}')
-  # One dpkg run for all of them, so that it orders them by their dependencies.
+  known=$(known_lintrow_packages)
+  [ -n "$known" ] || return 0
   # shellcheck disable=SC2086
-  [ -z "$known" ] || dpkg --purge $known >/dev/null 2>&1 || true
+  dpkg --purge $known >/dev/null 2>&1 ||
+    dpkg --purge --force-depends --force-remove-reinstreq $known >/dev/null 2>&1 || true
+  known=$(known_lintrow_packages)
+  [ -z "$known" ] || echo "package check: could not purge $(echo $known); remove them by hand" >&2
 }
 
 start_package_check() {
@@ -26,5 +37,10 @@ start_package_check() {
     fi
   done
   work=$(mktemp -d)
+  # Whatever ends the check, a failure or a signal, the packages go: a red
+  # run must not leave them for the next run to refuse.
   trap 'purge_lintrow_packages; rm -rf "$work"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
