@@ -1,7 +1,9 @@
 /* Runs the same calls of all ten functions over a list of files and writes
  * what a host sees: every result, Fields() and Pos() after each call, and a
  * checksum of the host's whole buffer (guard bytes on both sides included)
- * after each copy. The test command runs it against the Linux library, which
+ * after each copy; then reads each file again through two reader objects at
+ * once (one in the host's storage, one the library allocates), line by line
+ * in turn, writing each scan's status, position and checksums of its views. The test command runs it against the Linux library, which
  * the other suites check against the reference model, and against a
  * Windows DLL that no other suite can reach (ARM64, under Wine), and
  * compares the two outputs byte for byte.
@@ -10,29 +12,18 @@
  *
  * LIST_FILE names one file a line. The Windows build has no C runtime: it
  * binds the DLL with LoadLibraryA and GetProcAddress, by name and checks the
- * same address by ordinal 1 to 10, and writes with WriteFile. */
+ * same address by ordinal (1 to 10 for the ten, from 11 for the reader
+ * objects, as the module's export list orders them), and writes with
+ * WriteFile. */
 #include "Lintrow.h"
+#include "module/export_list.h"
 
-typedef int(LINTROW_CALL *CloseFileFn)(void);
-typedef int(LINTROW_CALL *CopyFn)(StringSlot, int);
-typedef int(LINTROW_CALL *CountFn)(void);
-typedef int(LINTROW_CALL *GetFieldFn)(int, StringSlot, int);
-typedef int(LINTROW_CALL *PrepareFileFn)(const char *);
-typedef void(LINTROW_CALL *SetDelimFn)(const char *);
-typedef int(LINTROW_CALL *SkipToLineFn)(const char *, const char *, StringSlot, int);
-
+/* Every export, as a pointer of its own type. */
+#define API_MEMBER(name, bytes) __typeof__(&name) name;
 static struct {
-    CloseFileFn CloseFile;
-    CopyFn CurrentRecord;
-    CountFn Fields;
-    GetFieldFn GetField;
-    CopyFn GetLine;
-    CountFn NextLine;
-    CountFn Pos;
-    PrepareFileFn PrepareFile;
-    SetDelimFn SetDelim;
-    SkipToLineFn SkipToLine;
+    LINTROW_EXPORTS(API_MEMBER)
 } api;
+#undef API_MEMBER
 
 /* The platform: write bytes to the output, bind the library, end the run. */
 static void write_out(const char *bytes, int count);
@@ -129,6 +120,73 @@ static void dump_file(const char *path) {
     report("CloseFile", api.CloseFile());
 }
 
+/* FNV-1a over a view's bytes. */
+static unsigned long view_sum(const char *view, int length) {
+    unsigned long sum = 2166136261ul;
+    int i;
+    for (i = 0; i < length; ++i) sum = ((sum ^ (unsigned char)view[i]) * 16777619ul) & 0xFFFFFFFFul;
+    return sum;
+}
+
+/* One scan of a reader object: its result, status, position, field count
+ * and the sums of its line's view and every field's. */
+static int report_object(const char *which, LintrowReader *reader) {
+    const int length = api.lintrow_next_line(reader);
+    const int status = api.lintrow_status(reader);
+    int view_length = -1;
+    int index;
+    const char *view = api.lintrow_line_view(reader, &view_length);
+    put(which);
+    put(" ");
+    put_int(length);
+    put(" status ");
+    put_int(status);
+    put(" pos ");
+    put_int(api.lintrow_position(reader));
+    put(" fields ");
+    put_int(api.lintrow_fields(reader));
+    put(" line ");
+    put_int(view_length);
+    put(" ");
+    put_int((long long)view_sum(view, view_length));
+    for (index = 0; index <= api.lintrow_fields(reader) + 1; ++index) {
+        view = api.lintrow_field_view(reader, index, &view_length);
+        put(view == 0 ? " -" : " ");
+        if (view != 0) put_int((long long)view_sum(view, view_length));
+    }
+    put("\n");
+    return status == LINTROW_STATUS_LINE;
+}
+
+/* Storage of the host's own for one reader: no allocation in the library. */
+static unsigned char reader_storage[80 * 1024];
+
+/* The file through two reader objects at once, a line of each in turn; the
+ * second sees a tab as its delimiter. */
+static void dump_objects(const char *path) {
+    LintrowReader *const stored = api.lintrow_init_reader(reader_storage, sizeof reader_storage);
+    LintrowReader *const allocated = api.lintrow_create_reader();
+    int stored_more, allocated_more;
+    put("objects\n");
+    if (stored == 0 || allocated == 0 || api.lintrow_reader_size() > sizeof reader_storage) {
+        put("no reader object\n");
+        return;
+    }
+    report("open", api.lintrow_open_path(stored, path) == HFILE_ERROR ? -1 : 1);
+    report("open", api.lintrow_open_path(allocated, path) == HFILE_ERROR ? -1 : 1);
+    api.lintrow_set_delim(stored, ",");
+    api.lintrow_set_delim(allocated, "\t");
+    stored_more = allocated_more = 1;
+    while (stored_more || allocated_more) {
+        if (stored_more) stored_more = report_object("stored", stored);
+        if (allocated_more) allocated_more = report_object("allocated", allocated);
+    }
+    report("close", api.lintrow_close(stored));
+    report("close", api.lintrow_close(stored));
+    api.lintrow_destroy_reader(stored);
+    api.lintrow_destroy_reader(allocated);
+}
+
 /* The list: one path a line, read before any file of it is opened. */
 static char list_text[1 << 16];
 static char *paths[512];
@@ -157,7 +215,12 @@ static int run(const char *list, const char *dll) {
     api.CloseFile();
     report("missing", api.PrepareFile("no such file"));
     report("CloseFile", api.CloseFile());
-    for (i = 0; i < count; ++i) dump_file(paths[i]);
+    put_int(api.lintrow_version_number());
+    put("\n");
+    for (i = 0; i < count; ++i) {
+        dump_file(paths[i]);
+        dump_objects(paths[i]);
+    }
     put("end\n");
     flush_out();
     return 0;
@@ -174,28 +237,20 @@ static void write_out(const char *bytes, int count) {
 }
 
 static int bind_library(const char *dll) {
-    static const char *const names[10] = {"CloseFile", "CurrentRecord", "Fields",      "GetField", "GetLine",
-                                          "NextLine",  "Pos",           "PrepareFile", "SetDelim", "SkipToLine"};
-    FARPROC functions[10];
     HMODULE module = LoadLibraryA(dll);
-    int i;
+    int ordinal = 0;
+    int all = 1;
+    FARPROC function;
     if (module == NULL) return 0;
-    for (i = 0; i < 10; ++i) {
-        functions[i] = GetProcAddress(module, names[i]);
-        /* Ordinals are the names' places in alphabetical order, from 1. */
-        if (functions[i] == NULL || GetProcAddress(module, MAKEINTRESOURCEA(i + 1)) != functions[i]) return 0;
-    }
-    api.CloseFile = (CloseFileFn)(void *)functions[0];
-    api.CurrentRecord = (CopyFn)(void *)functions[1];
-    api.Fields = (CountFn)(void *)functions[2];
-    api.GetField = (GetFieldFn)(void *)functions[3];
-    api.GetLine = (CopyFn)(void *)functions[4];
-    api.NextLine = (CountFn)(void *)functions[5];
-    api.Pos = (CountFn)(void *)functions[6];
-    api.PrepareFile = (PrepareFileFn)(void *)functions[7];
-    api.SetDelim = (SetDelimFn)(void *)functions[8];
-    api.SkipToLine = (SkipToLineFn)(void *)functions[9];
-    return 1;
+    /* Each by name, and the same address by its ordinal: its place in the list. */
+#define API_BIND(name, bytes)                                                                 \
+    function = GetProcAddress(module, #name);                                                \
+    ++ordinal;                                                                                \
+    if (function == NULL || GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) != function) all = 0; \
+    api.name = (__typeof__(api.name))(void *)function;
+    LINTROW_EXPORTS(API_BIND)
+#undef API_BIND
+    return all;
 }
 
 /* The command line's arguments, split at spaces (no quoting: the test's
@@ -232,16 +287,9 @@ static void write_out(const char *bytes, int count) { fwrite(bytes, 1, (size_t)c
 
 static int bind_library(const char *dll) {
     (void)dll;
-    api.CloseFile = CloseFile;
-    api.CurrentRecord = CurrentRecord;
-    api.Fields = Fields;
-    api.GetField = GetField;
-    api.GetLine = GetLine;
-    api.NextLine = NextLine;
-    api.Pos = Pos;
-    api.PrepareFile = PrepareFile;
-    api.SetDelim = SetDelim;
-    api.SkipToLine = SkipToLine;
+#define API_BIND(name, bytes) api.name = name;
+    LINTROW_EXPORTS(API_BIND)
+#undef API_BIND
     return 1;
 }
 

@@ -55,7 +55,7 @@ print(f"{len(files)} files")
 PY
 
 # The reference, through the Linux library.
-cc -std=c99 -O1 -Wall -Wextra -Werror -I"$source_dir/include" -o "$work/dump_calls" "$source_dir/tests/dump_calls.c" "$reference_library"
+cc -std=c99 -O1 -Wall -Wextra -Werror -I"$source_dir/include" -I"$source_dir/src" -o "$work/dump_calls" "$source_dir/tests/dump_calls.c" "$reference_library"
 LD_LIBRARY_PATH=$(dirname "$reference_library") "$work/dump_calls" "$work/list-linux.txt" "$work/reference.txt"
 
 # Both DLLs, in one Wine session.

@@ -17,7 +17,7 @@ add_dependencies(Lintrow_portable lintrow_system_imports)
 set_target_properties(Lintrow_portable PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
 
 add_executable(dump_calls dump_calls.c)
-target_include_directories(dump_calls PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(dump_calls PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(dump_calls PRIVATE -Wall -Wextra -Werror)
 target_link_options(dump_calls PRIVATE -Wl,--entry,host_start -Wl,--subsystem,console)
 target_link_libraries(dump_calls PRIVATE ${lintrow_system_imports})
