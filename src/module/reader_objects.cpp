@@ -31,6 +31,29 @@ ReaderState* closed_for_open(LintrowReader* reader) {
     return state;
 }
 
+// No field: NULL and a length of 0.
+const char* no_field(int* length) {
+    if (length != nullptr) *length = 0;
+    return nullptr;
+}
+
+// Field `index` (1-based) of a line whose fields are indexed.
+[[gnu::always_inline]] inline const char* indexed_field_view(const ReaderState& state, int index, int* length) {
+    // One unsigned test for index < 1 and index > the field count.
+    const auto field = static_cast<std::uint32_t>(index) - 1;
+    if (field >= static_cast<std::uint32_t>(state.FieldCount)) return no_field(length);
+    const std::int32_t start = state.FieldStart[field];
+    if (length != nullptr) *length = state.FieldStart[field + 1] - 1 - start;
+    return lintrow::line_text(state) + start;
+}
+
+// The first view of a line's fields indexes them, out of line, so that
+// every other view saves no registers for the call.
+[[gnu::noinline]] const char* index_then_field_view(ReaderState& state, int index, int* length) {
+    lintrow::scan_functions().index_fields(state);
+    return indexed_field_view(state, index, length);
+}
+
 }  // namespace
 
 extern "C" {
@@ -131,17 +154,10 @@ LINTROW_API const char* LINTROW_CALL lintrow_line_view(LintrowReader* reader, in
 }
 
 LINTROW_API const char* LINTROW_CALL lintrow_field_view(LintrowReader* reader, int index, int* length) {
-    ReaderState* const state = state_of(reader);
-    if (state != nullptr && state->FieldsPending) lintrow::scan_functions().index_fields(*state);
-    // One unsigned test for index < 1 and index > the field count.
-    const auto field = static_cast<std::uint32_t>(index) - 1;
-    if (state == nullptr || field >= static_cast<std::uint32_t>(state->FieldCount)) {
-        if (length != nullptr) *length = 0;
-        return nullptr;
-    }
-    const std::int32_t start = state->FieldStart[field];
-    if (length != nullptr) *length = state->FieldStart[field + 1] - 1 - start;
-    return lintrow::line_text(*state) + start;
+    if (reader == nullptr) [[unlikely]] return no_field(length);
+    ReaderState& state = *state_of(reader);
+    if (state.FieldsPending) [[unlikely]] return index_then_field_view(state, index, length);
+    return indexed_field_view(state, index, length);
 }
 
 LINTROW_API int LINTROW_CALL lintrow_status(LintrowReader* reader) {
