@@ -13,7 +13,7 @@ data=build/bench-data
 mkdir -p "$data"
 # The benchmark writes its files on demand; --scale 8 gives a 32 MiB headline file.
 headline="$data/csv-crlf-$((256 * 1024 * 1024 / 8)).txt"
-[ -f "$headline" ] || "$bench" --dir "$data" --scale 8 >/dev/null
+[ -f "$headline" ] || "$bench" --headline-file --dir "$data" --scale 8 >/dev/null
 bytes=$((32 * 1024 * 1024))
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lintrow_thread_test SAMPLE_DIRECTORY\n");
         return 2;
     }
-    if (lintrow::active_scan_functions.load() != nullptr) {
+    if (lintrow::active_scan.chosen.load() != nullptr) {
         std::fprintf(stderr, "FAIL: the scan path was chosen before the threads started\n");
         return 1;
     }

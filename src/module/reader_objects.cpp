@@ -50,7 +50,7 @@ const char* no_field(int* length) {
 // The first view of a line's fields indexes them, out of line, so that
 // every other view saves no registers for the call.
 [[gnu::noinline]] const char* index_then_field_view(ReaderState& state, int index, int* length) {
-    lintrow::scan_functions().index_fields(state);
+    lintrow::chosen_index_fields(state);
     return indexed_field_view(state, index, length);
 }
 
@@ -161,7 +161,7 @@ LINTROW_API const char* LINTROW_CALL lintrow_field_view(LintrowReader* reader, i
 }
 
 LINTROW_API int LINTROW_CALL lintrow_status(LintrowReader* reader) {
-    return reader != nullptr ? static_cast<int>(state_of(reader)->LastScan) : LINTROW_STATUS_NONE;
+    return reader != nullptr ? static_cast<int>(lintrow::last_scan(*state_of(reader))) : LINTROW_STATUS_NONE;
 }
 
 LINTROW_API int LINTROW_CALL lintrow_error(LintrowReader* reader) {

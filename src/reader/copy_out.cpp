@@ -208,7 +208,7 @@ std::int32_t copy_words(char* buffer, const char* source, std::int32_t n) {
 
 [[gnu::noinline]] std::int32_t index_then_get_field(ReaderState& reader, std::int32_t index, StringSlot slot,
                                                     std::int32_t maxlen) {
-    scan_functions().index_fields(reader);
+    chosen_index_fields(reader);
     return get_indexed_field(reader, index, slot, maxlen);
 }
 

@@ -41,8 +41,15 @@ int LINTROW_CALL read_memory(void* context, unsigned char* into, int size) {
     return static_cast<int>(count);
 }
 
-// The reset every open makes, whatever the source.
+// The reset every open makes, whatever the source. The current line stays
+// until the next scan; one left in the read buffer moves to LineText, so
+// that last_scan tells the open apart from a scan that found a line.
 void reset(ReaderState& reader, FileState state, platform::SourceKind kind) {
+    if (reader.LineInPlace) {
+        std::memcpy(reader.LineText, reader.ReadBuffer + reader.LineOffset, static_cast<std::size_t>(reader.LineLength));
+        reader.LineText[reader.LineLength] = '\0';
+        reader.LineInPlace = false;
+    }
     reader.State = state;
     reader.Kind = kind;
     reader.LastScan = ScanOutcome::None;

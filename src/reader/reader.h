@@ -31,8 +31,14 @@ inline std::int32_t position(const ReaderState& reader) { return static_cast<std
 
 // Scans the next line (a piece of 1,024 characters of a longer one); its
 // length, 0 for an empty line, the end of the file or a failed read
-// (LastScan tells which).
-inline std::int32_t next_line(ReaderState& reader) { return scan_functions().next_line(reader); }
+// (last_scan tells which).
+inline std::int32_t next_line(ReaderState& reader) { return chosen_next_line(reader); }
+
+// What the last scan found. A scan that leaves its line in place stores
+// nothing for it (the common line pays for no store): such a line is a line.
+inline ScanOutcome last_scan(const ReaderState& reader) {
+    return reader.LineInPlace ? ScanOutcome::Line : reader.LastScan;
+}
 
 // Copies into the host's buffer: exactly n + 1 bytes, n = min(length,
 // maxlen), the last a NUL; the result is n.
@@ -53,7 +59,7 @@ struct FieldSpan {
     std::int32_t length;
 };
 inline FieldSpan field_span(ReaderState& reader, std::int32_t index) {
-    if (reader.FieldsPending) scan_functions().index_fields(reader);
+    if (reader.FieldsPending) chosen_index_fields(reader);
     const std::int32_t start = reader.FieldStart[index];
     return {start, reader.FieldStart[index + 1] - 1 - start};
 }

@@ -57,30 +57,46 @@ inline std::optional<ScanPath> scan_path_named(const char* name) {
 // nullptr. Each processor family's selector defines it.
 const ScanFunctions* scan_functions_for(ScanPath path);
 
-// The path in use: the library's one global, written once by the first
-// scan (or by a test forcing a path) and then only read. Atomic, so that
-// readers starting their first scans on several threads at once agree.
-inline constinit std::atomic<const ScanFunctions*> active_scan_functions{nullptr};
+// The scan functions every reader calls: the library's one global, chosen
+// once and then only read. Each starts as a chooser that picks the best
+// path's table (the first chooser to finish wins; any other finds its
+// choice) and then runs the chosen function; a test may force a path. Each
+// function is an atomic of its own, so that a scan makes one load and one
+// call, as through a plain pointer, and readers starting their first scans
+// on several threads at once agree without a data race.
+std::int32_t choose_then_next_line(ReaderState& reader);
+std::int32_t choose_then_count_fields(ReaderState& reader);
+void choose_then_index_fields(ReaderState& reader);
+struct ActiveScan {
+    std::atomic<std::int32_t (*)(ReaderState&)> next_line{choose_then_next_line};
+    std::atomic<std::int32_t (*)(ReaderState&)> count_fields{choose_then_count_fields};
+    std::atomic<void (*)(ReaderState&)> index_fields{choose_then_index_fields};
+    std::atomic<const ScanFunctions*> chosen{nullptr};  // the table they came from
+};
+inline constinit ActiveScan active_scan;
 
-// Chooses the best path unless one is chosen already; returns the one in use.
-const ScanFunctions* choose_scan_functions();
+// The table in use, choosing it first if no scan has yet.
+const ScanFunctions& chosen_scan_functions();
 
-inline const ScanFunctions& scan_functions() {
-    const ScanFunctions* functions = active_scan_functions.load(std::memory_order_acquire);
-    if (functions == nullptr) [[unlikely]] functions = choose_scan_functions();
-    return *functions;
+// One load and one call: the function of the path in use.
+inline std::int32_t chosen_next_line(ReaderState& reader) {
+    return active_scan.next_line.load(std::memory_order_relaxed)(reader);
 }
+inline std::int32_t chosen_count_fields(ReaderState& reader) {
+    return active_scan.count_fields.load(std::memory_order_relaxed)(reader);
+}
+inline void chosen_index_fields(ReaderState& reader) { active_scan.index_fields.load(std::memory_order_relaxed)(reader); }
 
 // Forces a path for every reader. Returns false, and changes nothing, when
 // the CPU cannot run it.
 bool use_scan_path(ScanPath path);
 
 // The path in use (choosing it first if no scan has yet).
-inline ScanPath scan_path() { return scan_functions().path; }
+inline ScanPath scan_path() { return chosen_scan_functions().path; }
 
 // The current line's field count, counting it first if need be.
 inline std::int32_t field_count(ReaderState& reader) {
-    if (reader.FieldCount == kFieldsNotCounted) return scan_functions().count_fields(reader);
+    if (reader.FieldCount == kFieldsNotCounted) return chosen_count_fields(reader);
     return reader.FieldCount;
 }
 

@@ -140,7 +140,7 @@ int scan_whole_line(ReaderObject* self) {
     self->whole_in_scratch = false;
     // A scan that consumed nothing is the end: told by the scan itself, not
     // by a position that wraps at 2^32.
-    if (length == 0) return state.LastScan == lintrow::ScanOutcome::Line ? 1 : 0;
+    if (length == 0) return lintrow::last_scan(state) == lintrow::ScanOutcome::Line ? 1 : 0;
     const bool clean =
         state.LineInPlace || std::memchr(state.LineText, '\0', static_cast<std::size_t>(length)) == nullptr;
     if (length < MAX_LINE_LENGTH && clean) return 1;

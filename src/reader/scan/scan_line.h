@@ -47,9 +47,9 @@ inline std::int32_t take_line_in_place(ReaderState& reader) {
     std::int32_t consumed;
     if (length >= MAX_LINE_LENGTH) {
         length = consumed = MAX_LINE_LENGTH;
-    } else if (end < limit && reader.ReadBuffer[end] == '\n') {
+    } else if (const unsigned char* const stop = reader.ReadBuffer + end; end < limit && stop[0] == '\n') {
         consumed = length + 1;
-    } else if (end + 1 < limit && reader.ReadBuffer[end] == '\r' && reader.ReadBuffer[end + 1] == '\n') {
+    } else if (end + 1 < limit && stop[0] == '\r' && stop[1] == '\n') {
         consumed = length + 2;
     } else {
         return -1;  // a NUL, a CR inside the line, or the end of the fill
@@ -61,8 +61,7 @@ inline std::int32_t take_line_in_place(ReaderState& reader) {
     reader.FieldsPending = true;
     reader.BufferPos = pos + consumed;
     reader.BytesConsumed += static_cast<std::uint32_t>(consumed);
-    reader.LastScan = ScanOutcome::Line;
-    return length;
+    return length;  // LastScan needs no store: a line in place is a line (last_scan)
 }
 
 // The line at BufferPos copied by the kernel into LineText, refilling the
