@@ -46,12 +46,20 @@ struct ByteSource {
 
 // Opens an existing file (never a directory) for reading: its handle, the
 // kind of source, and the source that reads it; kFailed if it cannot be
-// opened (system_error() then tells why). An interrupted call is retried.
-Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source);
+// opened (system_error() then tells why). A call interrupted by a signal is
+// retried, unless `interruptible`: then it fails and interrupted() is true,
+// so that a host can look at its signals first (Ctrl-C in Python).
+Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source, bool interruptible = false);
 
 // The read and close of a source open_file made (its context is the file).
+// read_file retries an interrupted read; read_file_once fails instead, with
+// interrupted() true.
 int LINTROW_CALL read_file(void* context, unsigned char* into, int size);
+int LINTROW_CALL read_file_once(void* context, unsigned char* into, int size);
 int LINTROW_CALL close_file(void* context);
+
+// The failure just reported was an interruption by a signal (EINTR).
+bool interrupted();
 
 // The system's code for the failure just reported by open_file or by a read
 // or close of its source: errno, or GetLastError() on Windows.

@@ -16,21 +16,25 @@ int descriptor_of(void* context) { return static_cast<int>(reinterpret_cast<std:
 
 }  // namespace
 
+int LINTROW_CALL read_file_once(void* context, unsigned char* into, int size) {
+    const ssize_t got = ::read(descriptor_of(context), into, static_cast<size_t>(size));
+    return got >= 0 ? static_cast<int>(got) : kFailed;
+}
+
 int LINTROW_CALL read_file(void* context, unsigned char* into, int size) {
     for (;;) {
-        const ssize_t got = ::read(descriptor_of(context), into, static_cast<size_t>(size));
-        if (got >= 0) return static_cast<int>(got);
-        if (errno != EINTR) return kFailed;
+        const int got = read_file_once(context, into, size);
+        if (got != kFailed || errno != EINTR) return got;
     }
 }
 
 int LINTROW_CALL close_file(void* context) { return ::close(descriptor_of(context)) == 0 ? 0 : kFailed; }
 
-Handle open_file(const char* path, OpenInfo& /*info*/, SourceKind& kind, ByteSource& source) {
+Handle open_file(const char* path, OpenInfo& /*info*/, SourceKind& kind, ByteSource& source, bool interruptible) {
     int fd;
     do {
         fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && !interruptible);
     if (fd < 0) return kFailed;
     // A directory opens on POSIX but not on Windows; refuse it here too.
     struct stat info {};
@@ -46,5 +50,7 @@ Handle open_file(const char* path, OpenInfo& /*info*/, SourceKind& kind, ByteSou
 }
 
 std::int32_t system_error() { return errno; }
+
+bool interrupted() { return errno == EINTR; }
 
 }  // namespace lintrow::platform

@@ -84,9 +84,12 @@ int LINTROW_CALL read_file(void* context, unsigned char* into, int size) {
     return got == static_cast<UINT>(HFILE_ERROR) ? kFailed : static_cast<int>(got);
 }
 
+// Windows interrupts no read with a signal: nothing to retry.
+int LINTROW_CALL read_file_once(void* context, unsigned char* into, int size) { return read_file(context, into, size); }
+
 int LINTROW_CALL close_file(void* context) { return _lclose(handle_of(context)) == HFILE_ERROR ? kFailed : 0; }
 
-Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source) {
+Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource& source, bool /*interruptible*/) {
     // OpenFile searches the usual directories for a bare name and refuses
     // directories, as the reader requires.
     auto& windows_info = *reinterpret_cast<WindowsOpenInfo*>(info.bytes);
@@ -102,5 +105,7 @@ Handle open_file(const char* path, OpenInfo& info, SourceKind& kind, ByteSource&
 }
 
 std::int32_t system_error() { return static_cast<std::int32_t>(GetLastError()); }
+
+bool interrupted() { return false; }
 
 }  // namespace lintrow::platform

@@ -1,12 +1,12 @@
-"""The ctypes backend: lintrow.Reader over the Lintrow library's ten exports,
-for the Windows wheels (the DLL and ctypes) and wherever the compiled
-extension is absent.
+"""The ctypes backend: lintrow.Reader over the Lintrow library's reader
+objects (library 1.1 or later), for the Windows wheels (the DLL and ctypes)
+and wherever the compiled extension is absent. Each Reader has a reader
+object of its own, in storage the Reader owns, so any number may be open.
 
-The library keeps one open file per process, so one Reader of this backend
-may be open at a time. The library is the one installed inside this package (the wheel ships
-it), otherwise the one at $LINTROW_LIBRARY, otherwise the system's, found by
-its name (libLintrow.so.1, as the Debian package installs it, or
-libLintrow.so; Lintrow.dll on Windows) on the system's search path.
+The library is the one installed inside this package (the wheel ships it),
+otherwise the one at $LINTROW_LIBRARY, otherwise the system's, found by its
+name (libLintrow.so.1, as the Debian package installs it, or libLintrow.so;
+Lintrow.dll on Windows) on the system's search path.
 
 On Windows the DLL must match the interpreter: a 64-bit x64 Python needs
 Lintrow.dll from Lintrow-<version>-win64.zip, a 32-bit Python the one from
@@ -14,17 +14,22 @@ Lintrow-<version>-win32.zip, an ARM64 Python the one from
 Lintrow-<version>-winarm64.zip. Another one raises WrongBitnessError, which
 names both.
 """
-import codecs
 import ctypes
-import errno
 import os
 import platform
+import stat
 import struct
 import sys
 import threading
+import warnings
 
-MAX_LINE_LENGTH = 1024
+from . import _options
+from ._options import MAX_LINE_LENGTH
+
 HFILE_ERROR = -1
+_LIVE, _REGULAR = 1, 0
+_STATUS_LINE, _STATUS_FAILED = 1, 3
+_INIT_LOCK = threading.Lock()
 
 _library = None
 
@@ -76,9 +81,10 @@ def _candidates():
 
 
 def load(path=None):
-    """Loads the library once and declares its ten functions: the one at path
-    when given, otherwise the first of the bundled one, $LINTROW_LIBRARY and
-    the system's that loads."""
+    """Loads the library once and declares its functions (the ten and the
+    reader objects): the one at path when given, otherwise the first of the
+    bundled one, $LINTROW_LIBRARY and the system's that loads. A library
+    older than 1.1, without reader objects, raises OSError."""
     global _library
     if _library is None or path is not None:
         if path is None:
@@ -102,6 +108,7 @@ def load(path=None):
         # (stdcall); 64-bit Windows has one calling convention.
         library = ctypes.WinDLL(path) if sys.platform == "win32" and bits == 32 else ctypes.CDLL(path)
         slot = ctypes.POINTER(ctypes.c_char_p)
+        reader = ctypes.c_void_p
         signatures = {
             "PrepareFile": (ctypes.c_int, [ctypes.c_char_p]),
             "SetDelim": (None, [ctypes.c_char_p]),
@@ -113,77 +120,69 @@ def load(path=None):
             "CurrentRecord": (ctypes.c_int, [slot, ctypes.c_int]),
             "GetField": (ctypes.c_int, [ctypes.c_int, slot, ctypes.c_int]),
             "SkipToLine": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, slot, ctypes.c_int]),
+            "lintrow_version_number": (ctypes.c_int, []),
+            "lintrow_reader_size": (ctypes.c_size_t, []),
+            "lintrow_init_reader": (reader, [ctypes.c_void_p, ctypes.c_size_t]),
+            "lintrow_destroy_reader": (None, [reader]),
+            "lintrow_open_callback": (ctypes.c_int, [reader, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+                                                     ctypes.c_int]),
+            "lintrow_close": (ctypes.c_int, [reader]),
+            "lintrow_set_delim": (None, [reader, ctypes.c_char_p]),
+            "lintrow_next_line": (ctypes.c_int, [reader]),
+            "lintrow_status": (ctypes.c_int, [reader]),
+            "lintrow_error": (ctypes.c_int, [reader]),
+            "lintrow_position": (ctypes.c_longlong, [reader]),
+            "lintrow_line_view": (ctypes.c_void_p, [reader, ctypes.POINTER(ctypes.c_int)]),
         }
         for name, (result, arguments) in signatures.items():
-            function = getattr(library, name)
+            try:
+                function = getattr(library, name)
+            except AttributeError:
+                raise OSError(f"{path} is Lintrow older than 1.1: it has no {name}") from None
             function.restype = result
             function.argtypes = arguments
-        # GetLine and Pos again as bare function pointers for the Reader's
-        # scan: a call through them skips ctypes' per-argument conversion.
+        # The scan's two calls again as bare function pointers: a call
+        # through them skips ctypes' per-argument conversion.
         prototype = ctypes.WINFUNCTYPE if sys.platform == "win32" and bits == 32 else ctypes.CFUNCTYPE
-        library.lintrow_fast_calls = (prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_int)(("GetLine", library)),
-                                      prototype(ctypes.c_int)(("Pos", library)))
+        library.lintrow_fast_calls = (
+            prototype(ctypes.c_int, ctypes.c_void_p)(("lintrow_next_line", library)),
+            prototype(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(("lintrow_line_view", library)))
+        library.lintrow_read_prototype = prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int)
         _library = library
     return _library
 
 
 class Reader:
-    """An iterator over the lines of a delimited file, each a list of fields.
+    __doc__ = _options.READER_DOC
 
-    Lines come whole: the library delivers a line longer than 1024 bytes in
-    pieces of 1024, and the Reader joins the pieces again, so a field that
-    straddles a cut comes back whole. An empty line gives [""].
+    def __init__(self, source, delimiter=",", *, encoding="utf-8", errors="strict", columns=None, library=None):
+        # Opened once: a failed __init__ leaves nothing behind and may be
+        # tried again; a second thread's __init__ at the same time is refused.
+        with _INIT_LOCK:
+            if self.__dict__.get("_opening") or self.__dict__.get("_scan") is not None:
+                raise RuntimeError("a Reader is opened once")
+            self._opening = True
+        try:
+            opts = _options.options(source, delimiter, encoding, errors, columns)
+            scan = _Scan(load(library), opts)
+        except BaseException:
+            self._opening = False
+            raise
+        self._opts = opts
+        self.line_num = 0
+        self._scan = scan
 
-    Encoding: the file is read as bytes. Each whole line is decoded with
-    `encoding` (and `errors`) and then split at the delimiter character, so a
-    character split by a cut, or one whose bytes hold the delimiter byte (as
-    in Shift JIS or GBK), comes back whole. A field ends at a NUL, as a C
-    host's copy does. With encoding=None the fields are bytes, split at the
-    delimiter byte. The delimiter must be one byte in the encoding (',' or
-    '\\t', not 'é' in UTF-8; ASCII when encoding is None). There is no
-    quoting: '"Smith, John"' is two fields.
+    encoding = property(lambda self: self._opts.encoding, doc="The encoding of the fields; None for bytes.")
+    errors = property(lambda self: self._opts.errors, doc="The error handler of the decoding.")
+    name = property(lambda self: self._opts.name, doc="The path, or the file object's name.")
 
-    Errors: a line that does not decode (with errors="strict") raises
-    UnicodeDecodeError for that line alone; the next call goes on with the
-    next line. A file that cannot be opened raises the OSError subclass that
-    says why (FileNotFoundError, IsADirectoryError, PermissionError), with
-    errno and filename; a path that holds a NUL or cannot be encoded the way
-    the system's file API reads it raises ValueError. Any use after close()
-    raises ValueError.
-
-    Threads: the library has one reader per process, so one Reader may be
-    open at a time; opening a second raises RuntimeError, also when two
-    threads open at the same moment. Use a Reader from one thread at a time.
-    """
-
-    _lock = threading.RLock()  # guards the one-reader rule (re-entered by __del__)
-    _one_open = False  # a flag, not the Reader: an unreferenced Reader must be collectable
-    _closed = True  # until the file is open, also for a Reader whose arguments were refused
-
-    def __init__(self, path, delimiter=",", *, encoding="utf-8", errors="replace", columns=None, library=None):
-        self._columns = _column_indexes(columns)
-        delimiter_bytes = delimiter if isinstance(delimiter, bytes) else str(delimiter).encode(encoding or "ascii")
-        if len(delimiter_bytes) != 1 or delimiter_bytes == b"\0":
-            raise ValueError(f"the delimiter must be one byte in {encoding or 'ASCII'} and not NUL, not {delimiter!r}")
-        path_bytes = _path_bytes(path)
-        self._lib = load(library)
-        self._encoding = encoding
-        self._errors = errors
-        self._delimiter = delimiter_bytes
-        self._text_delimiter = delimiter_bytes if encoding is None else delimiter_bytes.decode(encoding)
-        self._nul = b"\0" if encoding is None else "\0"
-        # Codecs in which no character holds the delimiter's byte decode
-        # field by field, so that columns decode only the fields they take.
-        self._per_field = encoding is None or codecs.lookup(encoding).name in ("utf-8", "iso8859-1", "ascii")
-        self._scan = _LineScan(self._lib, delimiter_bytes)
-        with Reader._lock:
-            if Reader._one_open:
-                raise RuntimeError("the library reads one file at a time: close the open Reader first")
-            if self._lib.PrepareFile(path_bytes) == HFILE_ERROR:
-                _raise_open_error(path)
-            Reader._one_open = True
-            self._closed = False
-        self._lib.SetDelim(delimiter_bytes)
+    def __repr__(self):
+        opts = self.__dict__.get("_opts")
+        if opts is None:
+            return f"<{type(self).__module__}.{type(self).__qualname__} (not opened)>"
+        state = "closed" if self.closed else "open"
+        return (f"<lintrow.Reader name={opts.name!r} encoding={opts.encoding!r} line_num={self.line_num} "
+                f"{state}>")
 
     def __enter__(self):
         return self
@@ -195,205 +194,213 @@ class Reader:
         return self
 
     def __next__(self):
-        # The common line, shorter than a piece and without a NUL, in this
-        # one frame: the iteration's speed is the calls it makes per line.
         scan = self._scan
-        if not scan.closed:
-            before = scan.pos()
-            length = scan.get_line(scan.slot_address, MAX_LINE_LENGTH)
-            if 0 < length < MAX_LINE_LENGTH:
-                whole = scan.buffer.value
-                if len(whole) == length and self._columns is None:
-                    scan.whole = whole
-                    if self._encoding is None:
-                        return whole.split(self._delimiter)
-                    return whole.decode(self._encoding, self._errors).split(self._text_delimiter)
-            whole = scan.finish_line(before, length)
-        else:
-            whole = scan.next_line()
-        if whole is None:
-            raise StopIteration
-        return self._row(whole)
-
-    def _row(self, whole):
-        """The fields asked for: all, or the columns (None past the last)."""
-        if self._columns is None:
-            return self._split(whole)
-        if not self._per_field:
-            fields = self._split(whole)
-            return [fields[index] if index < len(fields) else None for index in self._columns]
-        fields = whole.split(self._delimiter)
-        return [None if index >= len(fields) else self._decoded(fields[index].partition(b"\0")[0])
-                for index in self._columns]
-
-    def _decoded(self, field):
-        return field if self._encoding is None else field.decode(self._encoding, self._errors)
-
-    def _split(self, whole):
-        """The fields of a whole line: decoded, split at the delimiter, each
-        cut at its first NUL."""
-        text = whole if self._encoding is None else whole.decode(self._encoding, self._errors)
-        fields = text.split(self._text_delimiter)
-        if self._nul in text:
-            nul = self._nul
-            fields = [field.partition(nul)[0] for field in fields]
-        return fields
+        if scan is None or scan.closed:
+            raise ValueError("I/O operation on a closed Reader")
+        if not scan.busy.acquire(False):
+            raise RuntimeError("the Reader is in use by another thread")
+        try:
+            line = scan.next_line()
+            if line is None:
+                raise StopIteration
+            self.line_num += 1
+            return _options.row(line, self._opts)
+        finally:
+            scan.busy.release()
 
     def fields(self):
-        """The fields of the current line."""
-        self._check_open()
-        return self._split(self._scan.whole)
+        """All fields of the current line; [] before the first line and after the end."""
+        scan = self._checked()
+        return [] if scan.current is None else _options.row(scan.current, self._opts, all_fields=True)
 
     def line(self):
-        """The current line, whole (its fields joined by the delimiter)."""
-        return self._text_delimiter.join(self.fields())
+        """The current line, whole, decoded (bytes with encoding=None); empty
+        before the first line and after the end."""
+        scan = self._checked()
+        line = b"" if scan.current is None else scan.current
+        return line if self._opts.encoding is None else line.decode(self._opts.codec, self._opts.errors)
 
     def skip_to(self, prefix, other_prefix=None):
-        """Moves to the first line that begins with either prefix and returns its
-        fields, or None when an empty line or the end of the file comes first."""
-        self._check_open()
-        prefixes = tuple(p if isinstance(p, bytes) else p.encode(self._encoding or "ascii")
-                         for p in (prefix, prefix if other_prefix is None else other_prefix))
-        while True:
-            whole = self._scan.next_line()
-            if not whole:
-                return None
-            if whole.startswith(prefixes):
-                return self._row(whole)
+        """Moves to the first line that begins with either prefix and returns
+        its row, or None when an empty line or the end comes first."""
+        scan = self._checked()
+        prefixes = (_options.prefix_bytes(prefix, self._opts),
+                    _options.prefix_bytes(prefix if other_prefix is None else other_prefix, self._opts))
+        if not scan.busy.acquire(False):
+            raise RuntimeError("the Reader is in use by another thread")
+        try:
+            while True:
+                line = scan.next_line()
+                if line is None:
+                    return None
+                self.line_num += 1
+                if not line:
+                    return None
+                if line.startswith(prefixes):
+                    return _options.row(line, self._opts)
+        finally:
+            scan.busy.release()
 
     @property
     def closed(self):
-        return self._closed
+        scan = self.__dict__.get("_scan")
+        return scan is None or scan.closed
 
     @property
     def position(self):
-        """Bytes consumed so far: the offset of the next line, modulo 4 GiB."""
-        self._check_open()
-        return self._lib.Pos() & 0xFFFFFFFF
+        """Bytes consumed so far: the offset of the next line."""
+        scan = self._checked()
+        return scan.lib.lintrow_position(scan.reader)
 
     def close(self):
-        with Reader._lock:
-            if not self._closed:
-                self._closed = self._scan.closed = True
-                Reader._one_open = False
-                self._lib.CloseFile()
+        """Closes the source (a file object given is left open); closing again does nothing."""
+        scan = self.__dict__.get("_scan")
+        if scan is not None:
+            scan.close()
 
     def __del__(self):
-        if not self._closed:
+        if not self.closed:
+            warnings.warn(f"unclosed {self!r}", ResourceWarning, source=self)
             self.close()
 
-    def _check_open(self):
-        if self._closed:
+    def __copy__(self):
+        raise TypeError("a Reader cannot be copied: it owns its place in the file")
+
+    __deepcopy__ = __copy__
+
+    def __reduce_ex__(self, protocol):
+        raise TypeError("a Reader cannot be pickled: it owns its place in the file")
+
+    def _checked(self):
+        scan = self.__dict__.get("_scan")
+        if scan is None or scan.closed:
             raise ValueError("I/O operation on a closed Reader")
+        return scan
 
 
-class _LineScan:
-    """The scan of whole lines, apart from the Reader so that nothing it holds
-    refers back to the Reader, which then closes as soon as it is dropped."""
+class _Scan:
+    """The reader object and its source, apart from the Reader so that
+    nothing here refers back to the Reader, which then closes as soon as it
+    is dropped."""
 
-    def __init__(self, lib, delimiter):
+    def __init__(self, lib, opts):
         self.lib = lib
-        self.delimiter = delimiter
+        self.closed = True
+        self.raised = [None]  # an exception the source raised, for the scan that called it
+        self.current = None  # the current line's bytes
+        self.first = True  # no line read yet (a UTF-8 byte-order mark may start it)
+        self.strip_bom = opts.strip_bom
+        self.name = opts.name
+        self.busy = threading.Lock()
+        size = lib.lintrow_reader_size()
+        self.storage = ctypes.create_string_buffer(size)
+        self.base = ctypes.addressof(self.storage)
+        self.memory = memoryview(self.storage).cast("B")
+        self.reader = lib.lintrow_init_reader(self.storage, size)
+        self.next_line_call, self.line_view_call = lib.lintrow_fast_calls
+        self.length = ctypes.c_int()
+        self.length_address = ctypes.addressof(self.length)
+        self.file = None
+        if opts.path is not None:
+            # A path is read through Python's own file, so that Ctrl-C and
+            # every error reach the caller as Python raises them.
+            self.file = open(opts.name, "rb", buffering=0)
+            regular = stat.S_ISREG(os.fstat(self.file.fileno()).st_mode)
+            source, kind, owned = self.file, _REGULAR if regular else _LIVE, True
+        else:
+            source, kind, owned = opts.source, _LIVE, False
+        self.owned = owned
+        self.callback = lib.lintrow_read_prototype(_read_callback(source, self.raised))
+        if lib.lintrow_open_callback(self.reader, ctypes.cast(self.callback, ctypes.c_void_p), None, None, kind) != 0:
+            raise OSError("Lintrow refused the source")
+        lib.lintrow_set_delim(self.reader, opts.delimiter)
         self.closed = False
-        self.whole = b""  # the current line, as next_line returned it
-        self.buffer = ctypes.create_string_buffer(MAX_LINE_LENGTH + 1)
-        self.slot = ctypes.c_char_p(ctypes.addressof(self.buffer))
-        self.slot_address = ctypes.addressof(self.slot)
-        self.get_line, self.pos = lib.lintrow_fast_calls
+
+    def _piece(self, length):
+        """The line (or piece) just scanned, from its view."""
+        address = self.line_view_call(self.reader, self.length_address)
+        offset = address - self.base
+        return self.memory[offset:offset + length].tobytes()
 
     def next_line(self):
-        """The next whole line as bytes, or None at the end of the file: one
-        library call per line of up to 1024 bytes. Where a field's copy
-        stops at a NUL, the line holds that NUL and not the bytes after it up
-        to the next delimiter, which the library does not deliver."""
-        if self.closed:
-            raise ValueError("I/O operation on a closed Reader")
-        before = self.pos()
-        return self.finish_line(before, self.get_line(self.slot_address, MAX_LINE_LENGTH))
-
-    def finish_line(self, before, length):
-        """next_line's result once GetLine has returned length, Pos having
-        been before."""
-        get_line, slot, buffer = self.get_line, self.slot_address, self.buffer
+        """The next whole line's bytes (pieces joined, NULs kept), or None at
+        the end; raises what a failed read raised."""
+        length = self.next_line_call(self.reader)
         if length == 0:
-            # Nothing consumed is the end of the file; 0 alone is an empty
-            # line, for which the library copies nothing.
-            if self.pos() == before:
-                return None
-            self.whole = b""
-            return b""
-        whole = buffer.value  # up to the first NUL
-        if len(whole) != length:
-            whole = self.fields_cut_at_nul()
-        # A full piece goes on in the next scan. A 0 from that scan is the
-        # end of this long line (its LF), not an empty line of its own.
-        while length == MAX_LINE_LENGTH:
-            length = get_line(slot, MAX_LINE_LENGTH)
-            if length == 0:
-                break
-            piece = buffer.value
-            if len(piece) != length:
-                piece = self.fields_cut_at_nul()
-            if whole.rfind(b"\0") > whole.rfind(self.delimiter):
-                # The field across the cut ended at a NUL before it.
-                piece = piece[piece.find(self.delimiter):] if self.delimiter in piece else b""
-            whole += piece
-        self.whole = whole
-        return whole
+            if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
+                return self._end()
+            line = b""
+        else:
+            line = self._piece(length)
+            if length == MAX_LINE_LENGTH:
+                # A full piece goes on in the next scan; a 0 from that scan is
+                # the end of this long line (its LF), not an empty line.
+                pieces = [line]
+                while length == MAX_LINE_LENGTH:
+                    length = self.next_line_call(self.reader)
+                    if length == 0:
+                        if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
+                            self._failed()
+                        break
+                    pieces.append(self._piece(length))
+                line = b"".join(pieces)
+        if self.first:
+            self.first = False
+            if self.strip_bom and line.startswith(_options.BOM):
+                line = line[len(_options.BOM):]
+        self.current = line
+        return line
 
-    def fields_cut_at_nul(self):
-        """The line or piece just scanned, which holds a NUL: each field up to
-        and including its first NUL, joined by the delimiter."""
-        lib, slot, buffer = self.lib, ctypes.byref(self.slot), self.buffer
-        fields = []
-        for index in range(1, lib.Fields() + 1):
-            length = lib.GetField(index, slot, MAX_LINE_LENGTH)
-            field = buffer.value
-            fields.append(field if len(field) == length else field + b"\0")
-        return self.delimiter.join(fields)
-
-
-def _column_indexes(columns):
-    """columns as a tuple of 0-based field indexes, or None for every field;
-    ValueError or TypeError, before anything is opened, for anything else."""
-    if columns is None:
+    def _end(self):
+        self._failed()
+        self.current = None
         return None
-    if isinstance(columns, (str, bytes)) or not hasattr(columns, "__iter__"):
-        raise TypeError(f"columns must be a sequence of field indexes, not {columns!r}")
-    indexes = tuple(columns)
-    for position, index in enumerate(indexes):
-        if isinstance(index, bool) or not isinstance(index, int) or index < 0:
-            raise ValueError(f"columns[{position}] must be a field index: an int from 0 on, not {index!r}")
-    return indexes
+
+    def _failed(self):
+        """Raises what made the last read fail, if it failed."""
+        if self.raised[0] is not None:
+            error, self.raised[0] = self.raised[0], None
+            if self.owned and isinstance(error, OSError) and error.filename is None:
+                error.filename = self.name  # a failed read of a path names it, as the extension's does
+            raise error
+        if self.lib.lintrow_status(self.reader) == _STATUS_FAILED:
+            number = self.lib.lintrow_error(self.reader)
+            raise OSError(number, os.strerror(number) if number else "the read failed")
+
+    def close(self):
+        if not self.closed:
+            self.closed = True
+            self.current = None
+            self.lib.lintrow_destroy_reader(self.reader)
+            if self.owned:
+                self.file.close()
+
+    def __del__(self):
+        self.close()
 
 
-def _path_bytes(path, codec=None):
-    """path as the bytes the library's file open reads: a str in the ANSI code
-    page on Windows (codec "mbcs"), in the file system encoding elsewhere;
-    bytes as they are. Raises ValueError for a path the library would
-    misread: one that holds a NUL (it would end the path there) or cannot be
-    encoded that way."""
-    name = os.fspath(path)
-    if isinstance(name, str):
-        codec = codec or ("mbcs" if sys.platform == "win32" else None)
+def _read_callback(source, raised):
+    """The read callback over a binary file object: readinto1 where it has it
+    (what has arrived, as a live source gives it), else readinto, else read.
+    An exception it meets goes into raised[0] for the scan to raise."""
+    into_file = getattr(source, "readinto1", None) or getattr(source, "readinto", None)
+
+    def read(context, into, size):
         try:
-            encoded = name.encode(codec, "strict") if codec else os.fsencode(name)
-        except UnicodeEncodeError:
-            where = "the ANSI code page" if codec == "mbcs" else codec or "the file system encoding"
-            raise ValueError(f"{name!r}: the path cannot be encoded in {where}, "
-                             "which the library's file open reads") from None
-    else:
-        encoded = bytes(name)
-    if b"\0" in encoded:
-        raise ValueError(f"{name!r}: a path cannot hold a NUL")
-    return encoded
+            if into_file is not None:
+                got = into_file((ctypes.c_char * size).from_address(into))
+                if got is None:
+                    raise BlockingIOError("the file object has no bytes ready (non-blocking)")
+                if not 0 <= got <= size:
+                    raise ValueError(f"readinto of {source!r} gave {got} for {size} bytes")
+                return got
+            data = source.read(size)
+            if not isinstance(data, (bytes, bytearray)) or len(data) > size:
+                raise TypeError(f"read() of {source!r} gave {type(data).__name__}, not bytes of at most {size}")
+            ctypes.memmove(into, bytes(data), len(data))
+            return len(data)
+        except BaseException as error:  # KeyboardInterrupt too: raised again by the scan
+            raised[0] = error
+            return -1
 
-
-def _raise_open_error(path):
-    """Raises the OSError subclass that says why path cannot be opened."""
-    name = os.fspath(path)
-    if os.path.isdir(name):
-        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
-    with open(name, "rb"):  # raises FileNotFoundError, PermissionError, ...
-        pass
-    raise OSError(errno.EIO, "Lintrow cannot open the file", name)
+    return read

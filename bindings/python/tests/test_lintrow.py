@@ -128,15 +128,11 @@ class ReaderTest:
         with self.Reader(SAMPLE) as reader:  # a refused path leaves no Reader open
             self.assertIsNotNone(next(reader))
 
-    def test_one_reader_at_a_time_on_ctypes_any_number_on_the_extension_and_closed_reader(self):
+    def test_any_number_of_readers_and_a_closed_reader(self):
         reader = self.Reader(SAMPLE)
-        if self.backend == "ctypes":
-            with self.assertRaises(RuntimeError):
-                self.Reader(SAMPLE)
-        else:
-            with self.Reader(LONG_LINES) as second, self.Reader(SAMPLE) as third:
-                self.assertEqual(next(third), next(reader))
-                self.assertEqual(next(second), expected_rows(LONG_LINES.read_bytes(), ",")[0])
+        with self.Reader(LONG_LINES) as second, self.Reader(SAMPLE) as third:
+            self.assertEqual(next(third), next(reader))
+            self.assertEqual(next(second), expected_rows(LONG_LINES.read_bytes(), ",")[0])
         reader.close()
         for _ in range(2):  # every use, not only the first, and never a silent end
             with self.assertRaises(ValueError):
@@ -192,29 +188,40 @@ class ReaderTest:
             sys.unraisablehook = previous
         self.assertEqual(unraisable, [])
 
-    def test_threads_opening_at_once_get_one_reader_and_leak_nothing(self):
-        if self.backend != "ctypes":
-            self.skipTest("the extension has no one-reader rule")
+    def test_init_is_all_or_nothing_and_runs_once(self):
+        # A failed __init__ leaves nothing behind (no column list, no file),
+        # so a retry reads as a fresh Reader; a successful one runs once.
+        path = self.write(b"a,b,c\nd,e,f\n")
+        reader = lintrow.backends[self.backend].__new__(lintrow.backends[self.backend])
+        for arguments, error in [({"columns": [1, 2 ** 70]}, ValueError), ({"encoding": "utf-16", "columns": [1]},
+                                                                            ValueError)]:
+            with self.assertRaises(error):
+                reader.__init__(path, **arguments)
+        reader.__init__(path)
+        self.assertEqual(list(reader), [["a", "b", "c"], ["d", "e", "f"]])
+        with self.assertRaisesRegex(RuntimeError, "opened once"):
+            reader.__init__(path)
+        reader.close()
+        # Two threads opening one Reader at once: one opens, the other is refused.
         descriptors = len(os.listdir("/proc/self/fd"))
-        for _ in range(50):
-            start = threading.Barrier(2)
-            opened = []
+        for _ in range(20):
+            shared = lintrow.backends[self.backend].__new__(lintrow.backends[self.backend])
+            start, outcomes = threading.Barrier(2), []
 
-            def open_one():
+            def open_shared():
                 start.wait()
                 try:
-                    opened.append(self.Reader(SAMPLE))
+                    shared.__init__(SAMPLE)
+                    outcomes.append("opened")
                 except RuntimeError:
-                    pass
+                    outcomes.append("refused")
 
-            run_in_threads([open_one] * 2)
-            self.assertEqual(len(opened), 1)
-            opened[0].close()
+            run_in_threads([open_shared] * 2)
+            self.assertEqual(sorted(outcomes), ["opened", "refused"])
+            shared.close()
         self.assertEqual(len(os.listdir("/proc/self/fd")), descriptors)
 
     def test_readers_in_threads_each_read_their_own_file(self):
-        if self.backend == "ctypes":
-            self.skipTest("the library of the ctypes backend has one reader")
         expected = {path: expected_rows(pathlib.Path(path).read_bytes(), ",") for path in (SAMPLE, LONG_LINES)}
         results = {}
 
