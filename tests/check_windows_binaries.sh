@@ -30,14 +30,15 @@ if [ "$2" = winarm64 ]; then
   # Each name with its ordinal. lld leaves ordinal 0 unused (its base is 0);
   # a slot without a name or an address would be one more export.
   exports=$(llvm-readobj --coff-exports "$bin/Lintrow.dll" |
-    awk '/Ordinal:/ {ordinal = $2} /Name:/ {if (NF == 2) print ordinal ":" $2; else if (ordinal != 0) print ordinal ":"}' | tr '\n' ' ')
+    awk '/Ordinal:/ {ordinal = $2} /Name:/ {if (NF == 2) print ordinal ":" $2; else if (ordinal != 0) print ordinal ":"}' |
+    sort -n | tr '\n' ' ')
   functions=$(echo "$headers" | sed -n '/^Export Table/,/^$/p' | awk '$1 ~ /^[0-9]+$/ && $2 != "0" {n++} END {print n}')
 else
   # Each name with its ordinal (the table's index plus the base of 1).
   base=$(echo "$headers" | awk '/^Ordinal Base/ {print $3; exit}')
   [ "$base" = 1 ] || fail "ordinal base is $base"
   exports=$(echo "$headers" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-    awk -v base="$base" '/^\t\[/ {gsub(/[][]/, " "); print $1 + base ":" $2}' | tr '\n' ' ')
+    awk -v base="$base" '/^\t\[/ {gsub(/[][]/, " "); print $1 + base ":" $2}' | sort -n | tr '\n' ' ')
   functions=$(echo "$headers" | grep -c 'Export RVA')
 fi
 [ "$exports" = "$expected" ] || fail "exports are: $exports"

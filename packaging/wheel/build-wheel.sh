@@ -40,7 +40,8 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$root/bindings/python/pyproject.toml" "$root/bindings/python/setup.py" "$root/LICENSE" "$stage/"
 mkdir "$stage/lintrow"
-cp "$root"/bindings/python/lintrow/*.py "$root/bindings/python/lintrow/_lintrow.cpp" "$stage/lintrow/"
+cp "$root"/bindings/python/lintrow/*.py "$root"/bindings/python/lintrow/*.pyi "$root/bindings/python/lintrow/py.typed" \
+  "$root/bindings/python/lintrow/_lintrow.cpp" "$stage/lintrow/"
 case $platform in
   win*) cp "$library" "$stage/lintrow/Lintrow.dll" ;;
   *) "$strip" --strip-unneeded -o "$stage/lintrow/libLintrow.so.1" "$library" ;;
@@ -54,8 +55,10 @@ if [ -n "$core_archive" ] && [ "${machine:-}" = aarch64 ]; then
   export CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ LDSHARED="aarch64-linux-gnu-gcc -shared"
   export CFLAGS="-I$LINTROW_ARM64_PYTHON/usr/include"
 fi
-LINTROW_WHEEL_PLATFORM=$platform LINTROW_WHEEL_VERSION=$version LINTROW_SOURCE_ROOT=$root \
-  LINTROW_CORE_ARCHIVE=$core_archive \
+no_extension=0
+[ -n "$core_archive" ] || no_extension=1
+LINTROW_WHEEL_PLATFORM=$platform LINTROW_SOURCE_ROOT=$root \
+  LINTROW_CORE_ARCHIVE=$core_archive LINTROW_NO_EXTENSION=$no_extension \
   "$python" -m pip wheel --quiet --no-build-isolation --no-index --no-deps -w "$out_dir" "$stage" >&2
 wheel=$out_dir/lintrow-$version-$tag-$platform.whl
 [ -f "$wheel" ] || { echo "build-wheel: no $wheel" >&2; exit 1; }

@@ -388,7 +388,7 @@ def _read_callback(source, raised):
     def read(context, into, size):
         try:
             if into_file is not None:
-                got = into_file((ctypes.c_char * size).from_address(into))
+                got = into_file(memoryview((ctypes.c_char * size).from_address(into)).cast("B"))
                 if got is None:
                     raise BlockingIOError("the file object has no bytes ready (non-blocking)")
                 if not 0 <= got <= size:

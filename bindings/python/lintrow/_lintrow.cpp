@@ -150,10 +150,15 @@ int LINTROW_CALL read_file_object(void* context, unsigned char* into, int size) 
     PyObject* const view = PyMemoryView_FromMemory(reinterpret_cast<char*>(into), size, PyBUF_WRITE);
     if (view == nullptr) return -1;
     PyObject* const result = PyObject_CallFunctionObjArgs(self->read_function, view, nullptr);
-    // The view must not outlive the read: the buffer is the reader's.
+    // The view must not outlive the read: the buffer is the reader's. An
+    // exception of the read waits while it is released.
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
     PyObject* const released = PyObject_CallMethod(view, "release", nullptr);
+    if (released == nullptr) PyErr_Clear();  // a view the file object kept: it keeps a released one
     Py_XDECREF(released);
     Py_DECREF(view);
+    PyErr_Restore(type, value, traceback);
     if (result == nullptr) return -1;
     if (result == Py_None) {
         Py_DECREF(result);

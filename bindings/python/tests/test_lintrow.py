@@ -2,15 +2,26 @@
 and small files of its own. Run by ctest with LINTROW_LIBRARY (the library
 of the ctypes backend) and LINTROW_PACKAGE_DIR (the package built with its
 extension) set."""
+import bz2
+import copy
+import csv
 import errno
 import gc
+import gzip
+import io
+import lzma
 import os
 import pathlib
+import pickle
+import signal
+import socket
 import struct
 import sys
 import threading
 import tempfile
+import time
 import unittest
+import warnings
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 # LINTROW_TEST_INSTALLED names the environment the installed package must
@@ -37,6 +48,8 @@ if INSTALLED:
 
 SAMPLE = ROOT / "examples" / "sample" / "orders.csv"
 LONG_LINES = ROOT / "examples" / "sample" / "orders_long_lines.csv"
+# Set by the valgrind stage: no gigabyte streams or signal timing there.
+QUICK = bool(os.environ.get("LINTROW_QUICK"))
 
 
 def expected_rows(data, delimiter):
@@ -248,6 +261,190 @@ class ReaderTest:
 
         run_in_threads([drain] * 4)
         self.assertEqual(sorted(map(tuple, taken)), sorted(map(tuple, expected[SAMPLE])))
+
+    def test_file_objects_read_as_their_paths_do(self):
+        data = SAMPLE.read_bytes()
+        expected = expected_rows(data, ",")
+        left, right = socket.socketpair()
+        self.addCleanup(left.close)
+        self.addCleanup(right.close)
+        threading.Thread(target=lambda: (right.sendall(data), right.shutdown(socket.SHUT_WR))).start()
+        sources = [io.BytesIO(data), gzip.GzipFile(fileobj=io.BytesIO(gzip.compress(data))),
+                   bz2.BZ2File(io.BytesIO(bz2.compress(data))), lzma.LZMAFile(io.BytesIO(lzma.compress(data))),
+                   open(SAMPLE, "rb"), open(SAMPLE, "rb", buffering=0), left.makefile("rb")]
+        for source in sources:
+            with self.subTest(source=type(source).__name__):
+                with self.Reader(source) as reader:
+                    self.assertEqual(list(reader), expected)
+                    self.assertEqual(reader.position, len(data))
+                self.assertFalse(source.closed)  # the caller's to close
+                source.close()
+        with self.assertRaisesRegex(TypeError, "binary mode"), open(SAMPLE, encoding="utf-8") as text:
+            self.Reader(text)
+
+    def test_a_file_object_that_raises_or_a_failed_read_raises(self):
+        class Failing(io.RawIOBase):
+            def readable(self):
+                return True
+
+            def readinto(self, buffer):
+                raise ValueError("the source broke")
+
+        with self.assertRaisesRegex(ValueError, "the source broke"):
+            next(self.Reader(Failing()))
+        # /proc/self/mem opens but every read fails (EIO): an error, never an empty file.
+        with self.assertRaises(OSError) as raised:
+            list(self.Reader("/proc/self/mem"))
+        self.assertEqual(raised.exception.errno, errno.EIO)
+
+    @unittest.skipIf(QUICK, "reads 4 GiB")
+    def test_a_line_of_4_gib_does_not_end_the_file(self):
+        # 2^32 - 1 CRs and an LF: a position taken modulo 2^32 would not move.
+        class CarriageReturns(io.RawIOBase):
+            left = 2 ** 32 - 1
+            tail = b"\nafter\n"
+            block = b"\r" * (1 << 20)
+
+            def readable(self):
+                return True
+
+            def readinto(self, buffer):
+                if self.left == 0:
+                    count = min(len(buffer), len(self.tail))
+                    buffer[:count], self.tail = self.tail[:count], self.tail[count:]
+                    return count
+                count = min(len(buffer), self.left, len(self.block))
+                buffer[:count] = self.block[:count]
+                self.left -= count
+                return count
+
+        with self.Reader(CarriageReturns()) as reader:
+            self.assertEqual(list(reader), [[""], ["after"]])
+            self.assertEqual(reader.position, 2 ** 32 + 6)
+
+    @unittest.skipIf(QUICK or sys.platform != "linux", "signals, FIFOs and /dev/zero")
+    def test_ctrl_c_stops_blocked_opens_reads_and_endless_lines(self):
+        directory = tempfile.mkdtemp()
+        self.addCleanup(os.rmdir, directory)
+        fifo = os.path.join(directory, "fifo")
+        os.mkfifo(fifo)
+        self.addCleanup(os.unlink, fifo)
+        writers = []
+
+        def writer_without_data():
+            writers.append(os.open(fifo, os.O_WRONLY))  # blocks until the Reader opens
+
+        def endless_lines():
+            descriptor = os.open(fifo, os.O_WRONLY)
+            writers.append(descriptor)
+            try:
+                while True:
+                    os.write(descriptor, b"x,y\n" * 4096)
+            except OSError:
+                pass
+
+        cases = [("an open without a writer", None, lambda: self.Reader(fifo)),
+                 ("a read without data", writer_without_data, lambda: next(self.Reader(fifo))),
+                 ("a line without end", None, lambda: next(self.Reader("/dev/zero"))),
+                 ("a search without match", endless_lines, lambda: self.Reader(fifo).skip_to("never"))]
+        for name, writer, blocked in cases:
+            with self.subTest(name):
+                if writer:
+                    threading.Thread(target=writer, daemon=True).start()
+                timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+                started = time.monotonic()
+                timer.start()
+                with self.assertRaises(KeyboardInterrupt):
+                    blocked()
+                self.assertLess(time.monotonic() - started, 5.0)  # the aim is 0.5 s after the signal
+                timer.join()
+                for descriptor in writers:
+                    os.close(descriptor)
+                writers.clear()
+                gc.collect()
+
+    def test_one_documented_behaviour_for_odd_arguments(self):
+        cases = [({"delimiter": b"\xe9"}, ValueError), ({"delimiter": "\n"}, ValueError),
+                 ({"delimiter": "\r"}, ValueError), ({"delimiter": 44}, TypeError), ({"errors": None}, TypeError),
+                 ({"errors": "no-such-handler"}, LookupError), ({"columns": [2 ** 70]}, ValueError),
+                 ({"columns": {1, 2}}, TypeError), ({"columns": {1: 2}}, TypeError), ({"encoding": 8}, TypeError)]
+        for arguments, error in cases:
+            with self.subTest(arguments=arguments), self.assertRaises(error):
+                self.Reader(SAMPLE, **arguments)
+
+        class Index:  # numpy integers and the like
+            def __index__(self):
+                return 2
+
+        with self.Reader(SAMPLE, columns=[Index(), 0]) as reader:
+            self.assertEqual(reader.encoding, "utf-8")
+            self.assertEqual(reader.errors, "strict")
+            self.assertEqual((reader.fields(), reader.line(), reader.line_num), ([], "", 0))
+            self.assertEqual(reader.skip_to("order_id"), ["customer", "order_id"])
+            self.assertEqual(reader.line_num, 2)
+            with self.assertRaises(TypeError):
+                reader.skip_to(5)
+            self.assertEqual(reader.skip_to(b"A10002"), ["Harbor Lights", "A10002"])
+            self.assertIn("orders.csv", repr(reader))
+            self.assertIn("line_num=4 open", repr(reader))
+            for duplicate in (copy.copy, copy.deepcopy, pickle.dumps):
+                with self.assertRaises(TypeError):
+                    duplicate(reader)
+            list(reader)
+            self.assertEqual((reader.fields(), reader.line()), ([], ""))
+        self.assertIn("closed", repr(reader))
+        self.assertIn("Reader(source", lintrow.backends[self.backend].__doc__)
+
+    def test_decoding_is_strict_unless_asked_and_codecs_keep_their_characters(self):
+        path = self.write(b"ok,caf\xe9\nnext\n")
+        reader = self.Reader(path)
+        with self.assertRaises(UnicodeDecodeError):
+            next(reader)
+        self.assertEqual(next(reader), ["next"])  # the next line goes on
+        reader.close()
+        self.assertEqual(list(self.Reader(path, errors="replace"))[0], ["ok", "caf\ufffd"])
+        # A NUL ends its field; in Shift JIS "\x83|" is one character, not a delimiter.
+        for line, expected in [(b"\x83\x00|b", ["\ufffd", "b"]), (b"a\x00\x83|b", ["a"])]:
+            with self.subTest(line=line), self.Reader(self.write(line + b"\n"), "|", encoding="shift_jis",
+                                                      errors="replace") as reader:
+                self.assertEqual(next(reader), expected)
+        # utf-8-sig: the byte-order mark goes, the delimiter and prefixes are plain UTF-8.
+        bom_file = self.write(b"\xef\xbb\xbfid,name\n1,\xc3\xa9\n")
+        with self.Reader(bom_file, encoding="utf-8-sig") as reader:
+            self.assertEqual(reader.skip_to("id"), ["id", "name"])
+            self.assertEqual(next(reader), ["1", "é"])
+
+    def test_a_reader_dropped_open_warns_as_a_file_does(self):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            reader = self.Reader(SAMPLE)
+            del reader
+            gc.collect()
+        self.assertTrue(any(issubclass(w.category, ResourceWarning) and "orders.csv" in str(w.message)
+                            for w in caught), caught)
+
+    def test_dict_reader_gives_what_csv_dict_reader_gives(self):
+        text = SAMPLE.read_text(encoding="utf-8")
+        body = text[text.index("order_id"):]
+        path = self.write(body.encode())
+        with open(path, newline="", encoding="utf-8") as file:
+            expected = list(csv.DictReader(file, restkey="rest", restval="-"))
+        with lintrow.DictReader(path, restkey="rest", restval="-", backend=self.backend) as rows:
+            got = list(rows)
+            self.assertEqual(rows.fieldnames[0], "order_id")
+            self.assertEqual(rows.line_num, body.count("\n"))
+        self.assertEqual(got, expected)
+        self.assertIs(next(iter(got[0])), next(iter(got[1])))  # one key object for every row
+        with lintrow.DictReader(io.BytesIO(b"1,2,3\n4\n"), fieldnames=["a", "b"], backend=self.backend) as rows:
+            self.assertEqual(list(rows), [{"a": "1", "b": "2", None: ["3"]}, {"a": "4", "b": None}])
+
+    def test_the_version_is_the_librarys(self):
+        header = (ROOT / "include" / "Lintrow.h").read_text()
+        numbers = [line.split()[2] for line in header.splitlines()
+                   if line.startswith("#define LINTROW_VERSION_M") or line.startswith("#define LINTROW_VERSION_PATCH")]
+        self.assertEqual(lintrow.__version__, ".".join(numbers))
+        package = pathlib.Path(lintrow.__file__).parent
+        self.assertTrue((package / "py.typed").exists() and (package / "__init__.pyi").exists())
 
     def test_a_dll_of_the_other_bitness_is_named_not_loaded(self):
         if self.backend != "ctypes":

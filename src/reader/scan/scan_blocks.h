@@ -96,6 +96,9 @@ inline KernelResult scan_blocks(ReaderState& reader, const std::int32_t pos, con
         // of the block is copied again one place further on.
         if (in + 1 < end && in[1] == '\n') return finish(in + 2, true);
         ++in;
+        // A run of CRs goes at once, not a block copy again for each; its
+        // last is looked at as above (it may start a CR LF).
+        while (in + 1 < end && in[0] == '\r' && in[1] == '\r') ++in;
     }
     return finish(in, false);
 }
