@@ -1,8 +1,10 @@
 """The Python package on each backend against a plain-Python reference on
-random files, in text mode (strict and replacing errors) and in bytes mode,
-and Readers of the extension on different files used in random turns. Needs
-Hypothesis (Debian's python3-hypothesis); run by ctest with LINTROW_LIBRARY
-and LINTROW_PACKAGE_DIR set."""
+random files, read from a path and from file objects (whole or trickling a
+few bytes at a time), in text mode (strict and replacing errors, UTF-8 and
+Shift JIS) and in bytes mode, and Readers of every backend on different
+files used in random turns. Needs Hypothesis (Debian's python3-hypothesis);
+run by ctest with LINTROW_LIBRARY and LINTROW_PACKAGE_DIR set."""
+import io
 import os
 import pathlib
 import sys
@@ -20,7 +22,7 @@ if os.environ.get("LINTROW_EXPECT_EXTENSION") and "extension" not in lintrow.bac
 DELIMITERS = [b",", b"\t", b"|"]
 # Bytes that the library or the decoder treats specially, and ordinary ones.
 CHUNKS = [b",", b"\t", b"|", b"\0", b"\r", b"\r\r", b"\xff", b"\xc3", b"\xe2\x82", "é".encode(), "€".encode(),
-          "😀".encode(), b"a", b"field", b" "]
+          "😀".encode(), b"a", b"field", b" ", b"\x83", "ポ".encode("shift_jis")]
 DECODE_ERROR = "UnicodeDecodeError"
 
 
@@ -28,12 +30,23 @@ def reference_rows(data, delimiter, encoding, errors, columns=None):
     """LF ends a line, every CR is dropped, the line splits at the delimiter
     byte, a field ends at its first NUL and is then decoded; a line with a
     field that does not decode is an error. With columns, only those fields,
-    None past the last; only they are decoded."""
+    None past the last; only they are decoded. Shift JIS, whose characters
+    may hold the delimiter's byte, is decoded whole, then split at the
+    delimiter character and each field cut at its first NUL."""
     lines = data.split(b"\n")
     if lines[-1] == b"":
         lines.pop()
     rows = []
     for line in lines:
+        if encoding == "shift_jis":
+            try:
+                fields = [field.partition("\0")[0] for field in
+                          line.replace(b"\r", b"").decode(encoding, errors).split(delimiter.decode(encoding))]
+            except UnicodeDecodeError:
+                rows.append(DECODE_ERROR)
+                continue
+            rows.append(fields if columns is None else [fields[i] if i < len(fields) else None for i in columns])
+            continue
         fields = [field.partition(b"\0")[0] for field in line.replace(b"\r", b"").split(delimiter)]
         if columns is not None:
             fields = [fields[index] if index < len(fields) else None for index in columns]
@@ -55,9 +68,32 @@ def next_row(reader):
         return None
 
 
-def wrapper_rows(backend, path, delimiter, encoding, errors, columns=None):
+class Trickle(io.RawIOBase):
+    """A file object that hands over at most a few bytes a read, as a pipe
+    or a socket may."""
+
+    def __init__(self, data, sizes):
+        self.data, self.sizes, self.turn = memoryview(data), sizes or [1], 0
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        count = min(len(buffer), len(self.data), self.sizes[self.turn % len(self.sizes)])
+        self.turn += 1
+        buffer[:count], self.data = self.data[:count], self.data[count:]
+        return count
+
+
+def open_source(kind, path, data):
+    """The file at path, or its bytes as a file object of the kind named."""
+    return {"path": lambda: path, "bytesio": lambda: io.BytesIO(data),
+            "trickle": lambda: Trickle(data, [1, 7, 1000, 40000])}[kind]()
+
+
+def wrapper_rows(backend, source, delimiter, encoding, errors, columns=None):
     rows = []
-    with lintrow.backends[backend](path, delimiter, encoding=encoding, errors=errors, columns=columns) as reader:
+    with lintrow.backends[backend](source, delimiter, encoding=encoding, errors=errors, columns=columns) as reader:
         while (row := next_row(reader)) is not None:
             rows.append(row)
     return rows
@@ -88,22 +124,26 @@ files = st.tuples(st.lists(line, max_size=12), st.sampled_from([b"\n", b"\r\n"])
 class WrapperAgainstReference(unittest.TestCase):
     @settings(max_examples=400, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
     @given(data=files, delimiter=st.sampled_from(DELIMITERS),
-           columns=st.one_of(st.none(), st.lists(st.integers(0, 6), max_size=4)))
-    def test_every_line_agrees_on_every_backend(self, data, delimiter, columns):
+           columns=st.one_of(st.none(), st.lists(st.integers(0, 6), max_size=4)),
+           source=st.sampled_from(["path", "bytesio", "trickle"]))
+    def test_every_line_agrees_on_every_backend(self, data, delimiter, columns, source):
         path = temporary_file(self, data)
-        for encoding, errors in [("utf-8", "strict"), ("utf-8", "replace"), (None, "strict")]:
+        for encoding, errors in [("utf-8", "strict"), ("utf-8", "replace"), (None, "strict"),
+                                 ("shift_jis", "replace")]:
             for selection in (None, columns):
                 expected = reference_rows(data, delimiter, encoding, errors, selection)
                 for backend in lintrow.backends:
-                    self.assertEqual(wrapper_rows(backend, path, delimiter, encoding, errors, selection), expected,
-                                     (backend, encoding, errors, selection))
+                    rows = wrapper_rows(backend, open_source(source, path, data), delimiter, encoding, errors, selection)
+                    self.assertEqual(rows, expected, (backend, source, encoding, errors, selection))
 
-    @unittest.skipUnless("extension" in lintrow.backends, "the extension is not built")
     @settings(max_examples=100, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
-    @given(contents=st.lists(files, min_size=2, max_size=4), turns=st.lists(st.integers(0, 3), max_size=80))
-    def test_readers_used_in_turns_each_read_their_own_file(self, contents, turns):
-        readers = [lintrow.backends["extension"](temporary_file(self, data), ",", errors="strict")
-                   for data in contents]
+    @given(contents=st.lists(files, min_size=2, max_size=4), turns=st.lists(st.integers(0, 3), max_size=80),
+           backends=st.lists(st.sampled_from(sorted(lintrow.backends)), min_size=4, max_size=4),
+           sources=st.lists(st.sampled_from(["path", "bytesio", "trickle"]), min_size=4, max_size=4))
+    def test_readers_used_in_turns_each_read_their_own_file(self, contents, turns, backends, sources):
+        readers = [lintrow.backends[backend](open_source(source, temporary_file(self, data), data), ",",
+                                             errors="strict")
+                   for data, backend, source in zip(contents, backends, sources)]
         rows = [[] for _ in readers]
         for turn in turns + list(range(len(readers))) * 40:
             index = turn % len(readers)
