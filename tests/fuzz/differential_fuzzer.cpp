@@ -243,7 +243,12 @@ ScriptedFiles decode_files(Decoder& in) {
 // alone.
 void run(const ScriptedFiles& files, Decoder in, bool several) {
     lintrow::test::FakePlatform platform;
-    lintrow::module_reader() = lintrow::ReaderState{};
+    // The module's reader opens among this run's files only while it lasts:
+    // zero again after it, so that nothing it keeps points into this frame.
+    struct ModuleReaderScope {
+        ModuleReaderScope() { lintrow::module_reader() = lintrow::ReaderState{}; }
+        ~ModuleReaderScope() { lintrow::module_reader() = lintrow::ReaderState{}; }
+    } module_reader_scope;
     const Api& objects = kModule;  // the reader objects linked in
     Twin module(kModule, lintrow::module_reader(), files, 3);
     Twin own(kOwnReader, lintrow::test::fake_reader(), files, 1003);
