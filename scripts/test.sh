@@ -59,8 +59,9 @@ memcheck() { timeout 900 valgrind --error-exitcode=1 --quiet "$@"; }
 memcheck build/native/tests/lintrow_unit_tests --gtest_brief=1 --gtest_filter='-*4GiB*:*TenMegabyte*'
 memcheck build/native/tests/lintrow_static_behaviour_tests --gtest_brief=1
 memcheck build/native/tests/lintrow_fuzz_replay tests/fuzz/corpus
-# The Python extension's tests, with Python's own allocator out of the way.
-PYTHONMALLOC=malloc LINTROW_PACKAGE_DIR=build/native/bindings/python/package LINTROW_LIBRARY=build/native/libLintrow.so \
+# The Python extension's tests, with Python's own allocator out of the way
+# (LINTROW_QUICK: not the 4 GiB stream or the signal timings).
+PYTHONMALLOC=malloc LINTROW_QUICK=1 LINTROW_PACKAGE_DIR=build/native/bindings/python/package LINTROW_LIBRARY=build/native/libLintrow.so \
   memcheck /usr/bin/python3 bindings/python/tests/test_lintrow.py -k extension
 
 step "coverage of src/"

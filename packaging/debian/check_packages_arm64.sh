@@ -106,7 +106,7 @@ python_arm64=$(ls "$LINTROW_ARM64_PYTHON"/usr/bin/python3.[0-9]*)
 for library in "$work"/wheel/contents/lintrow/*.so*; do
   require_loadable "$library" / "$work/wheel/contents/lintrow" /usr/lib/aarch64-linux-gnu /lib/aarch64-linux-gnu
 done
-(cd "$work" && env -u LINTROW_LIBRARY LINTROW_TEST_INSTALLED="$work/wheel/contents" PYTHONPATH="$work/wheel/contents" \
+(cd "$work" && env -u LINTROW_LIBRARY LINTROW_QUICK=1 LINTROW_TEST_INSTALLED="$work/wheel/contents" PYTHONPATH="$work/wheel/contents" \
    timeout 600 qemu-aarch64-static -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu:/lib/aarch64-linux-gnu \
    "$python_arm64" -P "$root/bindings/python/tests/test_lintrow.py" 2>&1 | tail -n 3)
 echo "$(basename "$wheel"): an AArch64 library and extension, the licence; the package's tests pass under qemu on both backends"

@@ -174,6 +174,7 @@ class DictReader:
         self._fieldnames = None if fieldnames is None else list(fieldnames)
         self.restkey = restkey
         self.restval = restval
+        self._generator = None
 
     @property
     def fieldnames(self):
@@ -194,25 +195,36 @@ class DictReader:
         return self.reader.line_num
 
     def __iter__(self):
-        return self
+        return self._rows
 
     def __next__(self):
-        names = self._fieldnames if self._fieldnames is not None else self.fieldnames
-        row = next(self.reader)
-        while row == [""]:  # an empty line, as csv.DictReader skips it
-            row = next(self.reader)
+        return next(self._rows)
+
+    @property
+    def _rows(self):
+        # One generator a DictReader: iterating it runs the loop in one frame.
+        if self._generator is None:
+            self._generator = self._generate()
+        return self._generator
+
+    def _generate(self):
+        names = self.fieldnames
         if names is None:
-            raise StopIteration
+            return
         count = len(names)
-        if len(row) == count:
-            return dict(zip(names, row))
-        record = dict(zip(names, row))
-        if len(row) > count:
-            record[self.restkey] = row[count:]
-        else:
-            for key in names[len(row):]:
-                record[key] = self.restval
-        return record
+        for row in self.reader:
+            if len(row) == count:
+                yield dict(zip(names, row))
+                continue
+            if row == [""]:  # an empty line, as csv.DictReader skips it
+                continue
+            record = dict(zip(names, row))
+            if len(row) > count:
+                record[self.restkey] = row[count:]
+            else:
+                for key in names[len(row):]:
+                    record[key] = self.restval
+            yield record
 
     def close(self):
         self.reader.close()

@@ -146,7 +146,8 @@ def load(path=None):
         prototype = ctypes.WINFUNCTYPE if sys.platform == "win32" and bits == 32 else ctypes.CFUNCTYPE
         library.lintrow_fast_calls = (
             prototype(ctypes.c_int, ctypes.c_void_p)(("lintrow_next_line", library)),
-            prototype(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(("lintrow_line_view", library)))
+            prototype(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(("lintrow_line_view", library)),
+            prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int)(("lintrow_get_line", library)))
         library.lintrow_read_prototype = prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int)
         _library = library
     return _library
@@ -204,7 +205,11 @@ class Reader:
             if line is None:
                 raise StopIteration
             self.line_num += 1
-            return _options.row(line, self._opts)
+            opts = self._opts
+            if opts.decoding == _options.UTF8 and opts.columns is None and b"\0" not in line:
+                # The common line in this frame: one decode, one split.
+                return line.decode(opts.codec, opts.errors).split(opts.text_delimiter)
+            return _options.row(line, opts)
         finally:
             scan.busy.release()
 
@@ -297,7 +302,13 @@ class _Scan:
         self.base = ctypes.addressof(self.storage)
         self.memory = memoryview(self.storage).cast("B")
         self.reader = lib.lintrow_init_reader(self.storage, size)
-        self.next_line_call, self.line_view_call = lib.lintrow_fast_calls
+        self.next_line_call, self.line_view_call, self.get_line_call = lib.lintrow_fast_calls
+        # A line shorter than a piece is copied here in one call (a copy stops
+        # at a NUL: such a line is taken from its view instead).
+        self.copy = ctypes.create_string_buffer(MAX_LINE_LENGTH + 1)
+        self.copied = memoryview(self.copy).cast("B")
+        self.slot = ctypes.c_char_p(ctypes.addressof(self.copy))
+        self.slot_address = ctypes.addressof(self.slot)
         self.length = ctypes.c_int()
         self.length_address = ctypes.addressof(self.length)
         self.file = None
@@ -325,8 +336,14 @@ class _Scan:
     def next_line(self):
         """The next whole line's bytes (pieces joined, NULs kept), or None at
         the end; raises what a failed read raised."""
-        length = self.next_line_call(self.reader)
-        if length == 0:
+        length = self.get_line_call(self.reader, self.slot_address, MAX_LINE_LENGTH)
+        if self.raised[0] is not None:
+            self._failed()  # a line cut short by the source's exception is dropped
+        if 0 < length < MAX_LINE_LENGTH:
+            line = self.copied[:length].tobytes()
+            if b"\0" in line:
+                line = self._piece(length)
+        elif length == 0:
             if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
                 return self._end()
             line = b""
@@ -338,6 +355,8 @@ class _Scan:
                 pieces = [line]
                 while length == MAX_LINE_LENGTH:
                     length = self.next_line_call(self.reader)
+                    if self.raised[0] is not None:
+                        self._failed()
                     if length == 0:
                         if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
                             self._failed()
