@@ -118,3 +118,21 @@ python3 -m venv "$work/venv"
 (cd "$work" && env -u LINTROW_LIBRARY "$work/venv/bin/python" -P "$root/examples/python/order_status.py" "$root/$sample") |
   diff -u "$expected/order_status.txt" -
 echo "$(basename "$wheel"): installed with pip, the package's tests pass against it on both backends"
+
+echo "--- Python source installs: the sdist, and the source tree with pip install ./bindings/python"
+sdist=$(packaging/wheel/build-sdist.sh "$work/sdist")
+for source in "$sdist" "$root/bindings/python"; do
+  venv=$work/venv-$(basename "$source")
+  # Debian's setuptools and wheel build it: PyPI is not reached.
+  /usr/bin/python3 -m venv --system-site-packages "$venv"
+  (cd "$work" && PIP_NO_INDEX=1 "$venv/bin/pip" install --quiet --no-build-isolation "$source")
+  "$venv/bin/python" -P -c 'import lintrow, sys; sys.exit(lintrow.backend != "extension")' ||
+    { echo "FAIL: $(basename "$source") installed without the compiled extension"; exit 1; }
+  ! grep -q debug_info <(readelf -S "$venv"/lib/python3*/site-packages/lintrow/_lintrow*.so) ||
+    { echo "FAIL: the extension built from $(basename "$source") carries debug information"; exit 1; }
+  # The ctypes backend of a source install loads a library installed apart.
+  (cd "$work" && LINTROW_LIBRARY="$root/$library" LINTROW_TEST_INSTALLED="$venv" LINTROW_QUICK=1 \
+     "$venv/bin/python" -P "$root/bindings/python/tests/test_lintrow.py" 2>&1 | tail -n 1)
+done
+rm -rf "$root/bindings/python/build" "$root"/bindings/python/*.egg-info
+echo "$(basename "$sdist") and the source tree: installed with pip, the extension built from the core they carry"

@@ -43,7 +43,9 @@ if INSTALLED:
               and not pathlib.Path(entry or ".").resolve().is_relative_to(pathlib.Path(INSTALLED).resolve())]
     if not package.is_relative_to(pathlib.Path(INSTALLED).resolve()) or others:
         sys.exit(f"lintrow comes from {package}, sys.path is {sys.path}: not the installed package alone")
-    if pathlib.Path(lintrow.load()._name).parent != package:
+    # A wheel carries the library; a source install uses the system's (or LINTROW_LIBRARY).
+    bundled = any((package / name).exists() for name in ("libLintrow.so.1", "Lintrow.dll"))
+    if bundled and pathlib.Path(lintrow.load()._name).parent != package:
         sys.exit(f"the installed package loads {lintrow.load()._name}, not the library inside it")
 
 SAMPLE = ROOT / "examples" / "sample" / "orders.csv"
