@@ -243,6 +243,21 @@ LINTROW_API int LINTROW_CALL lintrow_get_field(LintrowReader *reader, int index,
 LINTROW_API int LINTROW_CALL lintrow_skip_to_line(LintrowReader *reader, const char *prefix1, const char *prefix2,
                                                    StringSlot slot, int maxlen);
 
+/* Scans lines in one call, for hosts whose every call costs much (Python's
+   ctypes, .NET, VBA): each line's characters (CRs dropped, NULs kept, the
+   pieces of a long line joined) followed by an LF, into text (size bytes,
+   at least MAX_LINE_LENGTH + 1), and the position after each line into ends
+   (max_lines entries; NULL for none). It stops before a scan that might not
+   fit, after max_lines lines, at the end of the source or at a failed read.
+   A long line may be cut between two calls: then text ends without an LF,
+   and the next call's text goes on with the same line. Returns the number of
+   whole lines (LFs) written and the bytes written in *used; 0 and 0 at the
+   end or after a failed read (lintrow_status tells which). -1 for a NULL
+   reader, text or used, a size below MAX_LINE_LENGTH + 1 or max_lines below 1. Afterwards the
+   current line (views, fields, copies) is the last piece scanned. */
+LINTROW_API int LINTROW_CALL lintrow_read_lines(LintrowReader *reader, char *text, int size, int *used,
+                                                 long long *ends, int max_lines);
+
 /* The bytes consumed since the open, CR and LF included, as a 64-bit count
    that does not wrap: the offset of the next line. -1 for a NULL reader. */
 LINTROW_API long long LINTROW_CALL lintrow_position(LintrowReader *reader);

@@ -41,7 +41,8 @@
     X(lintrow_line_view, 8)         \
     X(lintrow_field_view, 12)       \
     X(lintrow_status, 4)            \
-    X(lintrow_error, 4)
+    X(lintrow_error, 4)             \
+    X(lintrow_read_lines, 24)
 
 #define LINTROW_EXPORTS(X) LINTROW_TEN_EXPORTS(X) LINTROW_READER_EXPORTS(X)
 

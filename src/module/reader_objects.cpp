@@ -2,6 +2,7 @@
 // one block the library allocates or in storage the host gives it.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "reader/reader.h"
@@ -162,6 +163,30 @@ LINTROW_API const char* LINTROW_CALL lintrow_field_view(LintrowReader* reader, i
 
 LINTROW_API int LINTROW_CALL lintrow_status(LintrowReader* reader) {
     return reader != nullptr ? static_cast<int>(lintrow::last_scan(*state_of(reader))) : LINTROW_STATUS_NONE;
+}
+
+LINTROW_API int LINTROW_CALL lintrow_read_lines(LintrowReader* reader, char* text, int size, int* used,
+                                                 long long* ends, int max_lines) {
+    if (reader == nullptr || text == nullptr || used == nullptr || size < MAX_LINE_LENGTH + 1 || max_lines < 1) {
+        return -1;
+    }
+    ReaderState& state = *state_of(reader);
+    int written = 0;
+    int lines = 0;
+    // Room for one more scan: a piece and its LF.
+    while (lines < max_lines && size - written >= MAX_LINE_LENGTH + 1) {
+        const std::int32_t length = lintrow::next_line(state);
+        if (length == 0 && lintrow::last_scan(state) != lintrow::ScanOutcome::Line) break;
+        std::memcpy(text + written, lintrow::line_text(state), static_cast<std::size_t>(length));
+        written += length;
+        // A full piece goes on in the next scan: no LF between them.
+        if (length == MAX_LINE_LENGTH) continue;
+        text[written++] = '\n';
+        if (ends != nullptr) ends[lines] = static_cast<long long>(lintrow::bytes_consumed(state));
+        ++lines;
+    }
+    *used = written;
+    return lines;
 }
 
 LINTROW_API int LINTROW_CALL lintrow_error(LintrowReader* reader) {

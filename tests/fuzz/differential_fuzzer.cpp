@@ -236,6 +236,45 @@ ScriptedFiles decode_files(Decoder& in) {
     return files;
 }
 
+// lintrow_read_lines on a reader object against the model scanning line by
+// line under the same rules: the same pieces, each line's LF (none after a
+// full piece), the position after each line, and where it stops.
+std::string bulk_difference(Twin& twin, int size, int max_lines) {
+    std::vector<char> text(static_cast<std::size_t>(size));
+    std::vector<long long> ends(static_cast<std::size_t>(max_lines));
+    int used = -1;
+    const int lines = twin.library.lintrow_read_lines(twin.object, text.data(), size, &used, ends.data(), max_lines);
+    char copy[MAX_LINE_LENGTH + 1];
+    char* slot = copy;
+    int written = 0;
+    int expected_lines = 0;
+    while (expected_lines < max_lines && size - written >= MAX_LINE_LENGTH + 1) {
+        const int before = twin.model.Pos();
+        const int length = twin.model.NextLine();
+        if (length == 0 && twin.model.Pos() == before) break;
+        twin.model.CurrentRecord(&slot, MAX_LINE_LENGTH);
+        const std::size_t visible = std::strlen(copy);
+        if (written + length > used || std::memcmp(text.data() + written, copy, visible) != 0 ||
+            (visible < static_cast<std::size_t>(length) && text[static_cast<std::size_t>(written) + visible] != '\0')) {
+            return "read_lines text differs from the model's line " + std::to_string(expected_lines);
+        }
+        written += length;
+        if (length == MAX_LINE_LENGTH) continue;
+        if (written >= used || text[static_cast<std::size_t>(written)] != '\n') return "read_lines lacks an LF";
+        ++written;
+        if (static_cast<std::uint32_t>(ends[static_cast<std::size_t>(expected_lines)]) !=
+            static_cast<std::uint32_t>(twin.model.Pos())) {
+            return "read_lines end " + std::to_string(expected_lines) + " differs from the model's Pos()";
+        }
+        ++expected_lines;
+    }
+    if (lines != expected_lines || used != written) {
+        return "read_lines gave " + std::to_string(lines) + " lines in " + std::to_string(used) + " bytes, the model " +
+               std::to_string(expected_lines) + " in " + std::to_string(written);
+    }
+    return {};
+}
+
 // Runs the calls on the module's reader, or with `several` on it, on a
 // reader state of the fuzzer's own and on two reader objects (one in the
 // heap, one in the fuzzer's storage), each call going to the one its first
@@ -333,6 +372,13 @@ void run(const ScriptedFiles& files, Decoder in, bool several) {
                     model_result += model.NextLine();
                 }
                 break;
+            case 10:
+                if (object != nullptr) {
+                    const std::string bulk = bulk_difference(twin, 1025 + 9 * a, 1 + b % 6);
+                    if (!bulk.empty()) diverged(step, "reader object: " + bulk);
+                    break;
+                }
+                [[fallthrough]];
             default:
                 // Fields and Pos are compared after every call anyway.
                 for (int i = 0; i <= a % 4; ++i) {
