@@ -133,6 +133,8 @@ def load(path=None):
             "lintrow_error": (ctypes.c_int, [reader]),
             "lintrow_position": (ctypes.c_longlong, [reader]),
             "lintrow_line_view": (ctypes.c_void_p, [reader, ctypes.POINTER(ctypes.c_int)]),
+            "lintrow_read_lines": (ctypes.c_int, [reader, ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p,
+                                                  ctypes.c_void_p, ctypes.c_int]),
         }
         for name, (result, arguments) in signatures.items():
             try:
@@ -141,13 +143,7 @@ def load(path=None):
                 raise OSError(f"{path} is Lintrow older than 1.1: it has no {name}") from None
             function.restype = result
             function.argtypes = arguments
-        # The scan's two calls again as bare function pointers: a call
-        # through them skips ctypes' per-argument conversion.
         prototype = ctypes.WINFUNCTYPE if sys.platform == "win32" and bits == 32 else ctypes.CFUNCTYPE
-        library.lintrow_fast_calls = (
-            prototype(ctypes.c_int, ctypes.c_void_p)(("lintrow_next_line", library)),
-            prototype(ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p)(("lintrow_line_view", library)),
-            prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int)(("lintrow_get_line", library)))
         library.lintrow_read_prototype = prototype(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int)
         _library = library
     return _library
@@ -198,20 +194,27 @@ class Reader:
         scan = self._scan
         if scan is None or scan.closed:
             raise ValueError("I/O operation on a closed Reader")
-        if not scan.busy.acquire(False):
+        busy = scan.busy
+        if not busy.acquire(False):
             raise RuntimeError("the Reader is in use by another thread")
         try:
-            line = scan.next_line()
-            if line is None:
-                raise StopIteration
+            # The common line, read ahead already, in this one frame.
+            index = scan.next_index
+            if index < len(scan.lines) and not scan.first:
+                scan.next_index = index + 1
+                scan.current = line = scan.lines[index]
+                scan.position = scan.line_ends[index]
+            else:
+                line = scan.next_line()
+                if line is None:
+                    raise StopIteration
             self.line_num += 1
             opts = self._opts
             if opts.decoding == _options.UTF8 and opts.columns is None and b"\0" not in line:
-                # The common line in this frame: one decode, one split.
                 return line.decode(opts.codec, opts.errors).split(opts.text_delimiter)
             return _options.row(line, opts)
         finally:
-            scan.busy.release()
+            busy.release()
 
     def fields(self):
         """All fields of the current line; [] before the first line and after the end."""
@@ -254,8 +257,7 @@ class Reader:
     @property
     def position(self):
         """Bytes consumed so far: the offset of the next line."""
-        scan = self._checked()
-        return scan.lib.lintrow_position(scan.reader)
+        return self._checked().position
 
     def close(self):
         """Closes the source (a file object given is left open); closing again does nothing."""
@@ -286,7 +288,9 @@ class Reader:
 class _Scan:
     """The reader object and its source, apart from the Reader so that
     nothing here refers back to the Reader, which then closes as soon as it
-    is dropped."""
+    is dropped. Lines are read ahead, many in one library call
+    (lintrow_read_lines): a foreign call through ctypes costs more than a
+    line's whole scan."""
 
     def __init__(self, lib, opts):
         self.lib = lib
@@ -299,18 +303,20 @@ class _Scan:
         self.busy = threading.Lock()
         size = lib.lintrow_reader_size()
         self.storage = ctypes.create_string_buffer(size)
-        self.base = ctypes.addressof(self.storage)
-        self.memory = memoryview(self.storage).cast("B")
         self.reader = lib.lintrow_init_reader(self.storage, size)
-        self.next_line_call, self.line_view_call, self.get_line_call = lib.lintrow_fast_calls
-        # A line shorter than a piece is copied here in one call (a copy stops
-        # at a NUL: such a line is taken from its view instead).
-        self.copy = ctypes.create_string_buffer(MAX_LINE_LENGTH + 1)
-        self.copied = memoryview(self.copy).cast("B")
-        self.slot = ctypes.c_char_p(ctypes.addressof(self.copy))
-        self.slot_address = ctypes.addressof(self.slot)
-        self.length = ctypes.c_int()
-        self.length_address = ctypes.addressof(self.length)
+        # Lines read ahead: the text of many lines, the position after each.
+        self.read_lines = lib.lintrow_read_lines
+        self.text = ctypes.create_string_buffer(1 << 16)
+        self.text_address = ctypes.addressof(self.text)
+        self.text_view = memoryview(self.text).cast("B")
+        self.ends = (ctypes.c_longlong * 4096)()
+        self.ends_address = ctypes.addressof(self.ends)
+        self.used = ctypes.c_int()
+        self.used_address = ctypes.addressof(self.used)
+        self.lines, self.line_ends, self.next_index = [], [], 0
+        self.carry = b""  # the start of a long line cut between two reads ahead
+        self.error_after = None  # the source's exception, raised after the lines read before it
+        self.position = 0  # after the current line
         self.file = None
         if opts.path is not None:
             # A path is read through Python's own file, so that Ctrl-C and
@@ -327,42 +333,17 @@ class _Scan:
         lib.lintrow_set_delim(self.reader, opts.delimiter)
         self.closed = False
 
-    def _piece(self, length):
-        """The line (or piece) just scanned, from its view."""
-        address = self.line_view_call(self.reader, self.length_address)
-        offset = address - self.base
-        return self.memory[offset:offset + length].tobytes()
-
     def next_line(self):
         """The next whole line's bytes (pieces joined, NULs kept), or None at
         the end; raises what a failed read raised."""
-        length = self.get_line_call(self.reader, self.slot_address, MAX_LINE_LENGTH)
-        if self.raised[0] is not None:
-            self._failed()  # a line cut short by the source's exception is dropped
-        if 0 < length < MAX_LINE_LENGTH:
-            line = self.copied[:length].tobytes()
-            if b"\0" in line:
-                line = self._piece(length)
-        elif length == 0:
-            if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
-                return self._end()
-            line = b""
-        else:
-            line = self._piece(length)
-            if length == MAX_LINE_LENGTH:
-                # A full piece goes on in the next scan; a 0 from that scan is
-                # the end of this long line (its LF), not an empty line.
-                pieces = [line]
-                while length == MAX_LINE_LENGTH:
-                    length = self.next_line_call(self.reader)
-                    if self.raised[0] is not None:
-                        self._failed()
-                    if length == 0:
-                        if self.lib.lintrow_status(self.reader) != _STATUS_LINE:
-                            self._failed()
-                        break
-                    pieces.append(self._piece(length))
-                line = b"".join(pieces)
+        while self.next_index == len(self.lines):
+            if not self._read_ahead():
+                self.current = None
+                return None
+        index = self.next_index
+        self.next_index = index + 1
+        line = self.lines[index]
+        self.position = self.line_ends[index]
         if self.first:
             self.first = False
             if self.strip_bom and line.startswith(_options.BOM):
@@ -370,21 +351,41 @@ class _Scan:
         self.current = line
         return line
 
-    def _end(self):
-        self._failed()
-        self.current = None
-        return None
-
-    def _failed(self):
-        """Raises what made the last read fail, if it failed."""
+    def _read_ahead(self):
+        """Reads the next lines ahead; False at the end of the source."""
+        if self.error_after is not None:
+            error, self.error_after = self.error_after, None
+            self._raise(error)
+        count = self.read_lines(self.reader, self.text_address, len(self.text), self.used_address,
+                                self.ends_address, len(self.ends))
+        used = self.used.value
         if self.raised[0] is not None:
-            error, self.raised[0] = self.raised[0], None
-            if self.owned and isinstance(error, OSError) and error.filename is None:
-                error.filename = self.name  # a failed read of a path names it, as the extension's does
-            raise error
-        if self.lib.lintrow_status(self.reader) == _STATUS_FAILED:
-            number = self.lib.lintrow_error(self.reader)
-            raise OSError(number, os.strerror(number) if number else "the read failed")
+            # The lines read whole before the source's exception come first;
+            # the line it cut short is dropped.
+            self.error_after, self.raised[0] = self.raised[0], None
+        elif count == 0 and used == 0:
+            if self.lib.lintrow_status(self.reader) == _STATUS_FAILED:
+                number = self.lib.lintrow_error(self.reader)
+                raise OSError(number, os.strerror(number) if number else "the read failed", self.name)
+            if not self.carry:
+                return False
+            # A long line that the end of the source ended.
+            self.lines, self.line_ends, self.next_index = [self.carry], [self.lib.lintrow_position(self.reader)], 0
+            self.carry = b""
+            return True
+        parts = self.text_view[:used].tobytes().split(b"\n")
+        parts[0] = self.carry + parts[0]
+        # What follows the last LF is a long line cut between two calls.
+        self.carry = parts.pop()
+        if self.error_after is not None:
+            self.carry = b""
+        self.lines, self.line_ends, self.next_index = parts, self.ends[:count], 0
+        return True
+
+    def _raise(self, error):
+        if self.owned and isinstance(error, OSError) and error.filename is None:
+            error.filename = self.name  # a failed read of a path names it, as the extension's does
+        raise error
 
     def close(self):
         if not self.closed:
