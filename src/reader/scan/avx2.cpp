@@ -44,11 +44,8 @@ void classify(ReaderState& reader, std::int32_t first_word, std::int32_t end_wor
     classify_blocks<Avx2>(reader, first_word, end_word, line_ends);
 }
 
-std::int32_t next_line(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
-std::int32_t count_fields(ReaderState& reader) { return count_fields_in_place(reader); }
-void index_fields(ReaderState& reader) { index_fields_in_place(reader); }
 }  // namespace
 
-constinit const ScanFunctions kAvx2Scan = {ScanPath::Avx2, next_line, count_fields, index_fields};
+constinit const ScanFunctions kAvx2Scan = scan_functions_of<kernel, classify>(ScanPath::Avx2);
 
 }  // namespace lintrow

@@ -52,11 +52,8 @@ void classify(ReaderState& reader, std::int32_t first_word, std::int32_t end_wor
     classify_blocks<Neon>(reader, first_word, end_word, line_ends);
 }
 
-std::int32_t next_line(ReaderState& reader) { return scan_next_line<kernel, classify>(reader); }
-std::int32_t count_fields(ReaderState& reader) { return count_fields_in_place(reader); }
-void index_fields(ReaderState& reader) { index_fields_in_place(reader); }
 }  // namespace
 
-constinit const ScanFunctions kNeonScan = {ScanPath::Neon, next_line, count_fields, index_fields};
+constinit const ScanFunctions kNeonScan = scan_functions_of<kernel, classify>(ScanPath::Neon);
 
 }  // namespace lintrow

@@ -74,11 +74,8 @@ void classify_scalar(ReaderState& reader, std::int32_t first_word, std::int32_t 
     }
 }
 
-std::int32_t next_line(ReaderState& reader) { return scan_next_line<scan_scalar, classify_scalar>(reader); }
-std::int32_t count_fields(ReaderState& reader) { return count_fields_in_place(reader); }
-void index_fields(ReaderState& reader) { index_fields_in_place(reader); }
 }  // namespace
 
-constinit const ScanFunctions kScalarScan = {ScanPath::Scalar, next_line, count_fields, index_fields};
+constinit const ScanFunctions kScalarScan = scan_functions_of<scan_scalar, classify_scalar>(ScanPath::Scalar);
 
 }  // namespace lintrow

@@ -162,5 +162,13 @@ inline std::int32_t scan_next_line(ReaderState& reader) {
     return copy_next_line<Kernel, Classify>(reader);
 }
 
+// A scan path's table: NextLine with this kernel and classifier, and the
+// count and index of a line's fields, all compiled in the including
+// translation unit, with its instruction set.
+template <KernelResult (*Kernel)(ReaderState&, std::int32_t, std::int32_t, LineCursor&), Classifier Classify>
+constexpr ScanFunctions scan_functions_of(ScanPath path) {
+    return {path, scan_next_line<Kernel, Classify>, count_fields_in_place, index_fields_in_place};
+}
+
 }  // namespace
 }  // namespace lintrow
