@@ -17,6 +17,7 @@ names both.
 import ctypes
 import os
 import platform
+import signal
 import stat
 import struct
 import sys
@@ -327,7 +328,8 @@ class _Scan:
         else:
             source, kind, owned = opts.source, _LIVE, False
         self.owned = owned
-        self.callback = lib.lintrow_read_prototype(_read_callback(source, self.raised))
+        self.signals = _handled_signals()  # taken once: a handler set later is not waited for
+        self.callback = lib.lintrow_read_prototype(_read_callback(source, self.raised, self.signals))
         if lib.lintrow_open_callback(self.reader, ctypes.cast(self.callback, ctypes.c_void_p), None, None, kind) != 0:
             raise OSError("Lintrow refused the source")
         lib.lintrow_set_delim(self.reader, opts.delimiter)
@@ -356,8 +358,18 @@ class _Scan:
         if self.error_after is not None:
             error, self.error_after = self.error_after, None
             self._raise(error)
-        count = self.read_lines(self.reader, self.text_address, len(self.text), self.used_address,
-                                self.ends_address, len(self.ends))
+        # Python runs a signal's handler (Ctrl-C's KeyboardInterrupt) at the
+        # first instruction of the next Python code, which may be the read
+        # callback's own entry, outside its try: ctypes would then print the
+        # exception and take the read for the end. So the handled signals
+        # wait while the library runs, and the callback lets them in inside
+        # its try, where an interrupted read raises in order.
+        masked = _mask_signals(signal.SIG_BLOCK, self.signals)
+        try:
+            count = self.read_lines(self.reader, self.text_address, len(self.text), self.used_address,
+                                    self.ends_address, len(self.ends))
+        finally:
+            _restore_signals(masked)
         used = self.used.value
         if self.raised[0] is not None:
             # The lines read whole before the source's exception come first;
@@ -399,14 +411,16 @@ class _Scan:
         self.close()
 
 
-def _read_callback(source, raised):
+def _read_callback(source, raised, signals):
     """The read callback over a binary file object: readinto1 where it has it
     (what has arrived, as a live source gives it), else readinto, else read.
     An exception it meets goes into raised[0] for the scan to raise."""
     into_file = getattr(source, "readinto1", None) or getattr(source, "readinto", None)
 
     def read(context, into, size):
+        masked = None
         try:
+            masked = _mask_signals(signal.SIG_UNBLOCK, signals)
             if into_file is not None:
                 got = into_file(memoryview((ctypes.c_char * size).from_address(into)).cast("B"))
                 if got is None:
@@ -422,5 +436,27 @@ def _read_callback(source, raised):
         except BaseException as error:  # KeyboardInterrupt too: raised again by the scan
             raised[0] = error
             return -1
+        finally:
+            _restore_signals(masked)
 
     return read
+
+
+def _handled_signals():
+    """The signals that have a Python handler: those that may raise."""
+    if not hasattr(signal, "pthread_sigmask"):
+        return ()
+    return {number for number in signal.valid_signals()
+            if signal.getsignal(number) not in (signal.SIG_DFL, signal.SIG_IGN, None)}
+
+
+def _mask_signals(how, signals):
+    """Blocks or unblocks the signals in this thread; the mask before, to restore."""
+    if not signals or threading.current_thread() is not threading.main_thread():
+        return None
+    return signal.pthread_sigmask(how, signals)
+
+
+def _restore_signals(mask):
+    if mask is not None:
+        signal.pthread_sigmask(signal.SIG_SETMASK, mask)

@@ -333,10 +333,14 @@ class ReaderTest:
         self.addCleanup(os.unlink, fifo)
         writers = []
 
+        # The signal goes to the main thread alone: one landing in a writer's
+        # blocked call would interrupt that call and leave the Reader waiting.
         def writer_without_data():
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
             writers.append(os.open(fifo, os.O_WRONLY))  # blocks until the Reader opens
 
         def endless_lines():
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
             descriptor = os.open(fifo, os.O_WRONLY)
             writers.append(descriptor)
             try:
@@ -353,7 +357,7 @@ class ReaderTest:
             with self.subTest(name):
                 if writer:
                     threading.Thread(target=writer, daemon=True).start()
-                timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+                timer = threading.Timer(0.3, signal.pthread_kill, (threading.main_thread().ident, signal.SIGINT))
                 started = time.monotonic()
                 timer.start()
                 with self.assertRaises(KeyboardInterrupt):
