@@ -43,7 +43,7 @@ def main():
     bench, python, png = sys.argv[1:4]
     c = c_rows(open(bench).read())
     py = python_rows(open(python).read())
-    figure, (left, right) = plt.subplots(1, 2, figsize=(11, 3.8), gridspec_kw={"width_ratios": [1.1, 1]})
+    figure, (left, right) = plt.subplots(1, 2, figsize=(11, 5.2), gridspec_kw={"width_ratios": [1.1, 1]})
     bars(left, c, "GB/s", "C calls on the headline CSV (32 MiB)",
          lambda name: "model" not in name and "memchr" not in name and "read alone" not in name)
     bars(right, py, "MB/s", "Python: rows of fields on the same file", lambda name: name.startswith("extension"))
