@@ -75,6 +75,7 @@ Both give each Reader a reader of its own, so any number may be open at once
 and different Readers may be used from different threads; one Reader used by
 two threads at once raises RuntimeError.
 """
+import codecs
 import os
 import warnings
 
@@ -129,9 +130,9 @@ if _lintrow is not None:
             """Moves to the first line that begins with either prefix (str or
             bytes) and returns its row, or None when an empty line or the end
             of the file comes first."""
-            opts = _PrefixCodec(self.encoding)
-            first = _options.prefix_bytes(prefix, opts)
-            second = first if other_prefix is None else _options.prefix_bytes(other_prefix, opts)
+            coded = _PrefixCodec(self.encoding)
+            first = _options.prefix_bytes(prefix, coded)
+            second = first if other_prefix is None else _options.prefix_bytes(other_prefix, coded)
             return self._skip_to(first, second)
 
         def __repr__(self):
@@ -150,7 +151,7 @@ if _lintrow is not None:
             if encoding is None:
                 self.codec = "ascii"
             else:
-                name = __import__("codecs").lookup(encoding).name
+                name = codecs.lookup(encoding).name
                 self.codec = "utf-8" if name == "utf-8-sig" else name
 
     Reader = ExtensionReader

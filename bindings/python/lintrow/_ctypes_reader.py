@@ -25,7 +25,6 @@ import threading
 import warnings
 
 from . import _options
-from ._options import MAX_LINE_LENGTH
 
 HFILE_ERROR = -1
 _LIVE, _REGULAR = 1, 0

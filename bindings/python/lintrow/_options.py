@@ -2,7 +2,6 @@
 and in full before anything is opened, and the row of a line in plain
 Python (the ctypes backend's; the extension makes the same rows in C)."""
 import codecs
-import errno
 import io
 import operator
 import os
@@ -131,16 +130,6 @@ def path_bytes(path, codec=None):
     if b"\0" in encoded:
         raise ValueError(f"{name!r}: a path cannot hold a NUL")
     return encoded
-
-
-def raise_open_error(path):
-    """Raises the OSError subclass that says why path cannot be opened."""
-    name = os.fspath(path)
-    if os.path.isdir(name):
-        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), name)
-    with open(name, "rb"):  # raises FileNotFoundError, PermissionError, ...
-        pass
-    raise OSError(errno.EIO, "Lintrow cannot open the file", name)
 
 
 def prefix_bytes(prefix, opts):
