@@ -75,7 +75,6 @@ Both give each Reader a reader of its own, so any number may be open at once
 and different Readers may be used from different threads; one Reader used by
 two threads at once raises RuntimeError.
 """
-import codecs
 import os
 import warnings
 
@@ -130,9 +129,9 @@ if _lintrow is not None:
             """Moves to the first line that begins with either prefix (str or
             bytes) and returns its row, or None when an empty line or the end
             of the file comes first."""
-            coded = _PrefixCodec(self.encoding)
-            first = _options.prefix_bytes(prefix, coded)
-            second = first if other_prefix is None else _options.prefix_bytes(other_prefix, coded)
+            codec = _options.field_codec(self.encoding)
+            first = _options.prefix_bytes(prefix, codec)
+            second = first if other_prefix is None else _options.prefix_bytes(other_prefix, codec)
             return self._skip_to(first, second)
 
         def __repr__(self):
@@ -142,17 +141,6 @@ if _lintrow is not None:
                     f"{'closed' if self.closed else 'open'}>")
 
         __copy__ = __deepcopy__ = __reduce__ = __reduce_ex__ = _refuse_copy
-
-    class _PrefixCodec:
-        """The codec a prefix is encoded with: the fields' (utf-8 for utf-8-sig)."""
-        __slots__ = ("codec",)
-
-        def __init__(self, encoding):
-            if encoding is None:
-                self.codec = "ascii"
-            else:
-                name = codecs.lookup(encoding).name
-                self.codec = "utf-8" if name == "utf-8-sig" else name
 
     Reader = ExtensionReader
     backend = "extension"

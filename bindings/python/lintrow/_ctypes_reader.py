@@ -232,8 +232,8 @@ class Reader:
         """Moves to the first line that begins with either prefix and returns
         its row, or None when an empty line or the end comes first."""
         scan = self._checked()
-        prefixes = (_options.prefix_bytes(prefix, self._opts),
-                    _options.prefix_bytes(prefix if other_prefix is None else other_prefix, self._opts))
+        prefixes = (_options.prefix_bytes(prefix, self._opts.codec),
+                    _options.prefix_bytes(prefix if other_prefix is None else other_prefix, self._opts.codec))
         if not scan.busy.acquire(False):
             raise RuntimeError("the Reader is in use by another thread")
         try:

@@ -45,9 +45,7 @@ def options(source, delimiter, encoding, errors, columns):
     else:
         codec_name = codecs.lookup(encoding).name
         decoding = _PER_FIELD.get(codec_name, CODEC)
-        # A byte-order mark is written once, at the start of the file: not in
-        # a field, a delimiter or a prefix, which are coded without one.
-        codec = "utf-8" if codec_name == "utf-8-sig" else codec_name
+        codec = field_codec(encoding)
     delimiter_bytes, text_delimiter = _delimiter(delimiter, encoding, codec)
     path, name = _source(source)
     return Options(source=source if path is None else None, name=name, path=path, delimiter=delimiter_bytes,
@@ -132,12 +130,22 @@ def path_bytes(path, codec=None):
     return encoded
 
 
-def prefix_bytes(prefix, opts):
+def field_codec(encoding):
+    """The codec that codes fields, delimiters and prefixes: the encoding's
+    own, but UTF-8 for utf-8-sig, whose byte-order mark starts the file
+    only; ascii for bytes mode (encoding None)."""
+    if encoding is None:
+        return "ascii"
+    name = codecs.lookup(encoding).name
+    return "utf-8" if name == "utf-8-sig" else name
+
+
+def prefix_bytes(prefix, codec):
     """A skip_to prefix as the bytes a line must begin with."""
     if isinstance(prefix, (bytes, bytearray)):
         return bytes(prefix)
     if isinstance(prefix, str):
-        return prefix.encode(opts.codec)
+        return prefix.encode(codec)
     raise TypeError(f"a prefix must be a str or bytes, not {prefix!r}")
 
 
